@@ -1,0 +1,34 @@
+// Helpers shared by the test binaries: scratch folders and descriptor counts.
+#ifndef TARVIK_TESTS_TESTSUPPORT_H
+#define TARVIK_TESTS_TESTSUPPORT_H
+
+#include <string>
+
+#include "tools/resdb/ResourceDbWriter.h"
+
+namespace trvtest {
+
+// A fresh folder, removed with everything in it when the object goes. path()
+// ends with "/" as the engine's folder arguments do.
+class TempDir {
+ public:
+  TempDir();
+  ~TempDir();
+  TempDir(const TempDir &) = delete;
+  TempDir &operator=(const TempDir &) = delete;
+  const std::string &path() const { return path_; }
+  // Writes bytes to path() + name, making parent folders; returns the full path.
+  std::string write(const std::string &name, const trvtools::Bytes &bytes) const;
+  // Makes path() + name as a folder (and its parents).
+  std::string mkdir(const std::string &name) const;
+
+ private:
+  std::string path_;
+};
+
+// Open file descriptors of this process.
+int openDescriptorCount();
+
+}  // namespace trvtest
+
+#endif
