@@ -39,12 +39,29 @@ function(tarvik_export_map map_var list_var)
   set(${list_var} "${list_file}" PARENT_SCOPE)
 endfunction()
 
-# tarvik_test(NAME src... [LIBS lib...]): one GoogleTest binary; every test case
-# becomes a CTest test so the summary shows what ran.
+# tarvik_test(NAME src... LIBS lib...): one GoogleTest binary linked with the
+# engine areas it tests (tarvik_support, tarvik_locale, ... or tarvik_engine);
+# every test case becomes a CTest test so the summary shows what ran.
 function(tarvik_test name)
   cmake_parse_arguments(T "" "" "LIBS" ${ARGN})
   add_executable(${name} ${T_UNPARSED_ARGUMENTS})
-  target_link_libraries(${name} PRIVATE tarvik_engine tarvik_testsupport GTest::gtest_main ${T_LIBS})
+  target_link_libraries(${name} PRIVATE tarvik_testsupport GTest::gtest_main ${T_LIBS})
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST
     PROPERTIES ENVIRONMENT "TARVIK_TEST_TMP=${CMAKE_BINARY_DIR}/test-tmp")
+endfunction()
+
+# tarvik_engine_unit(NAME src... [DEPS lib...]): the static library of one
+# engine folder. Its symbols are hidden unless a public header marks them
+# TRV_API; DEPS are the areas and system libraries it calls.
+function(tarvik_engine_unit name)
+  cmake_parse_arguments(U "" "" "DEPS" ${ARGN})
+  add_library(${name} STATIC ${U_UNPARSED_ARGUMENTS})
+  target_include_directories(${name} PUBLIC
+    $<BUILD_INTERFACE:${PROJECT_SOURCE_DIR}/include> $<BUILD_INTERFACE:${PROJECT_SOURCE_DIR}>)
+  set_target_properties(${name} PROPERTIES POSITION_INDEPENDENT_CODE ON
+    CXX_VISIBILITY_PRESET hidden C_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
+  if(U_DEPS)
+    target_link_libraries(${name} PUBLIC ${U_DEPS})
+  endif()
+  set_property(GLOBAL APPEND PROPERTY TARVIK_ENGINE_UNITS ${name})
 endfunction()

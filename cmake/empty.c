@@ -1,0 +1,1 @@
+/* The shared library is made of the engine areas linked whole. */
