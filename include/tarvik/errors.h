@@ -27,10 +27,32 @@ enum {
 
   /* 0x5xx: sound base and its Java binding */
   /* @sound-codes (the sound issue fills this range) */
+  kTrvErrSoundNullContext = 0x501, /* null sound context */
+  kTrvErrSoundAlreadyOpen = 0x502, /* sSoundInit on an open context */
+  kTrvErrSoundNotOpen = 0x503,     /* the sound context is not open (or null) */
+  kTrvErrSoundWordRange = 0x504,   /* word number outside the base */
+  kTrvErrSoundAbout = 0x506,       /* sSoundAbout with flag 0 */
+  kTrvErrSoundCreateFile = 0x507,  /* the WAV file cannot be created */
+  kTrvErrSpeexDecoder = 0x508,     /* the Speex decoder cannot be created */
+  kTrvErrSpeexNullData = 0x509,    /* a recording without data */
+  kTrvErrSpeexQuality = 0x50A,     /* quality class not 1 to 7 */
+  kTrvErrSpeexLength = 0x50B,      /* recording not a whole number of frames */
+  kTrvErrSoundVersion = 0x50C,     /* sound base version not 4 to 7 */
+  kTrvErrSoundBadTree = 0x50D,     /* decoding tree too long, malformed or left by a walk */
+  kTrvErrSoundWordTooLong = 0x50E, /* a word of the list exceeds 63 bytes */
+  kTrvErrSoundBadStream = 0x50F,   /* word stream or index record points past its page */
+  kTrvErrSoundBadWave = 0x510,     /* a recording chain points outside its resource */
 
   /* 0x6xx: text and collation */
   kTrvErrUnknownLanguage = 0x603, /* language unknown to the by-language converters */
   /* @locale-codes */
+  kTrvErrNoRoom = kTrvErrNoMemory, /* the destination is too small for the result */
+  kTrvErrBadHex = 0x40C,           /* not a hexadecimal digit, or more than eight digits */
+  kTrvErrNonAsciiByte = 0x601,     /* default widening met a byte of 0x80 or above */
+  kTrvErrCannotCombine = 0x602,    /* compare tables cannot be converted or combined */
+  kTrvErrNotALink = 0x604,         /* the text does not begin with the link opener */
+  kTrvErrBadLinkAttribute = 0x605, /* a link attribute other than LABEL and DIR */
+  kTrvErrBadCompareTable = 0x606,  /* a compare table's counts exceed its length */
 
   /* 0x7xx: bundles and the inflater */
   /* @bundle-codes */
