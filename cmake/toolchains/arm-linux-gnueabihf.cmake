@@ -1,0 +1,6 @@
+# 32-bit ARM Linux (ARMv7, hard float): 4-byte pointers, unsigned char.
+# cmake -S . -B build/cross-armhf -DCMAKE_TOOLCHAIN_FILE=cmake/toolchains/arm-linux-gnueabihf.cmake
+set(CMAKE_SYSTEM_PROCESSOR arm)
+set(TARVIK_TRIPLET arm-linux-gnueabihf)
+set(TARVIK_QEMU qemu-arm)
+include(${CMAKE_CURRENT_LIST_DIR}/debian-cross.cmake)

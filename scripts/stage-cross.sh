@@ -1,0 +1,24 @@
+#!/usr/bin/env bash
+# Cross stage: the whole C/C++ test suite (everything without a JVM) built for
+# 32-bit and 64-bit ARM Linux with Debian's cross compilers and run under
+# qemu-user. scripts/run_tests.sh runs it after the native suites; alone it
+# needs the packages of scripts/setup-cross.list (bash scripts/setup.sh).
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+cd "$root"
+
+jobs=$(nproc)
+start=$SECONDS
+for target in armhf:arm-linux-gnueabihf arm64:aarch64-linux-gnu; do
+  name=${target%%:*} triplet=${target#*:}
+  dir=build/cross-$name
+  echo "== cross $name ($triplet) =="
+  # -O2 as the shipped build; gcc 12 at -O3 warns falsely (-Wrestrict) inside
+  # std::string and -Werror stops the build.
+  cmake -S . -B "$dir" -G Ninja -DCMAKE_TOOLCHAIN_FILE="cmake/toolchains/$triplet.cmake" \
+    -DCMAKE_BUILD_TYPE=Release -DCMAKE_C_FLAGS_RELEASE="-O2 -DNDEBUG" -DCMAKE_CXX_FLAGS_RELEASE="-O2 -DNDEBUG" \
+    -DTARVIK_JNI=OFF
+  cmake --build "$dir" -j "$jobs"
+  (cd "$dir" && ctest --output-on-failure -j "$jobs")
+done
+echo "cross stage: $((SECONDS - start)) s"

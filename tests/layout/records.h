@@ -1,0 +1,50 @@
+/* The packed public records, field by field in declaration order, with each
+ * field's size as its header documents it (TRV_P: the pointer width). The C
+ * and the C++ view measure this one list, so a host written in either
+ * language sees the layout the engine was built with. */
+#ifndef TARVIK_TESTS_LAYOUT_RECORDS_H
+#define TARVIK_TESTS_LAYOUT_RECORDS_H
+
+#include <stddef.h>
+
+#include "tarvik/container.h"
+
+#define TRV_P sizeof(void *)
+
+/* F(record, field, documented size) */
+#define TRV_LAYOUT_FIELDS(F)                 \
+  F(DatabaseHandle, file, TRV_P)             \
+  F(DatabaseHandle, resourceCount, 2)        \
+  F(ResourceHandle, data, TRV_P)             \
+  F(ResourceHandle, block, TRV_P)            \
+  F(ResourceHandle, length, 4)
+
+/* R(record, 1 when packed) */
+#define TRV_LAYOUT_RECORDS(R) \
+  R(DatabaseHandle, 1)        \
+  R(ResourceHandle, 1)
+
+TRV_BEGIN_DECLS
+
+typedef struct TrvLayoutField {
+  const char *record, *field;
+  size_t offset, size, documentedSize;
+} TrvLayoutField;
+
+typedef struct TrvLayoutRecord {
+  const char *record;
+  size_t size, align;
+  int packed;
+} TrvLayoutRecord;
+
+/* The layout as the C compiler sees it (layout_c.c). */
+extern const TrvLayoutField trvLayoutFieldsC[];
+extern const size_t trvLayoutFieldCountC;
+extern const TrvLayoutRecord trvLayoutRecordsC[];
+extern const size_t trvLayoutRecordCountC;
+
+TRV_END_DECLS
+
+#define TRV_LAYOUT_MEASURE_FIELD(r, f, s) {#r, #f, offsetof(r, f), sizeof(((r *)0)->f), (s)},
+
+#endif
