@@ -8,21 +8,53 @@
 #include <stddef.h>
 
 #include "tarvik/container.h"
+#include "tarvik/sound.h"
 
 #define TRV_P sizeof(void *)
 
 /* F(record, field, documented size) */
-#define TRV_LAYOUT_FIELDS(F)                 \
-  F(DatabaseHandle, file, TRV_P)             \
-  F(DatabaseHandle, resourceCount, 2)        \
-  F(ResourceHandle, data, TRV_P)             \
-  F(ResourceHandle, block, TRV_P)            \
-  F(ResourceHandle, length, 4)
+#define TRV_LAYOUT_FIELDS(F)                                    \
+  F(DatabaseHandle, file, TRV_P)                                \
+  F(DatabaseHandle, resourceCount, 2)                           \
+  F(ResourceHandle, data, TRV_P)                                \
+  F(ResourceHandle, block, TRV_P)                               \
+  F(ResourceHandle, length, 4)                                  \
+  F(GlobalContext, header, TRV_SOUND_HEADER_SIZE)               \
+  F(GlobalContext, indexKey, 4)                                 \
+  F(GlobalContext, currentWord, TRV_SOUND_WORD_SIZE)            \
+  F(GlobalContext, bitPosition, 4)                              \
+  F(GlobalContext, page, 4)                                     \
+  F(GlobalContext, wordNumber, 4)                               \
+  F(GlobalContext, wordCount, 4)                                \
+  F(GlobalContext, isOpen, 1)                                   \
+  F(GlobalContext, pageHandle, 2 * TRV_P + 4)                   \
+  F(GlobalContext, loadedPage, 4)                               \
+  F(GlobalContext, indexCount, 4)                               \
+  F(GlobalContext, index8, TRV_P)                               \
+  F(GlobalContext, index12, TRV_P)                              \
+  F(GlobalContext, databaseId, 4)                               \
+  F(GlobalContext, tree, TRV_SOUND_TREE_SIZE)                   \
+  F(GlobalContext, treeLength, 1)                               \
+  F(GlobalContext, callback, TRV_P)                             \
+  F(GlobalContext, database, TRV_P)                             \
+  F(GlobalContext, callbackData, TRV_P)                         \
+  F(GlobalContext, sortTable, TRV_P)                            \
+  F(GlobalContext, isChinese, 1)                                \
+  F(DecodeRequest, data, TRV_P)                                 \
+  F(DecodeRequest, length, 4)                                   \
+  F(DecodeRequest, quality, 4)                                  \
+  F(DecodeRequest, callback, TRV_P)                             \
+  F(DecodeRequest, sampleRate, 4)                               \
+  F(DecodeRequest, callbackData, TRV_P)                         \
+  F(DecodeRequest, last, 1)                                     \
+  F(DecodeRequest, position, 4)
 
 /* R(record, 1 when packed) */
-#define TRV_LAYOUT_RECORDS(R) \
-  R(DatabaseHandle, 1)        \
-  R(ResourceHandle, 1)
+#define TRV_LAYOUT_RECORDS(R)                                   \
+  R(DatabaseHandle, 1)                                          \
+  R(ResourceHandle, 1)                                          \
+  R(GlobalContext, 1)                                           \
+  R(DecodeRequest, 1)
 
 TRV_BEGIN_DECLS
 
