@@ -61,7 +61,11 @@ function(tarvik_engine_unit name)
   set_target_properties(${name} PROPERTIES POSITION_INDEPENDENT_CODE ON
     CXX_VISIBILITY_PRESET hidden C_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
   if(U_DEPS)
-    target_link_libraries(${name} PUBLIC ${U_DEPS})
+    # The shared library takes every unit whole and links the system libraries
+    # itself; passing DEPS on to it too would link a unit twice.
+    foreach(dep IN LISTS U_DEPS)
+      target_link_libraries(${name} PUBLIC "$<$<NOT:$<STREQUAL:$<TARGET_PROPERTY:NAME>,tarvik-sound-jni>>:${dep}>")
+    endforeach()
   endif()
   set_property(GLOBAL APPEND PROPERTY TARVIK_ENGINE_UNITS ${name})
 endfunction()
