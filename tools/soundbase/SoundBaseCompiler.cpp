@@ -1,0 +1,185 @@
+// Assembles a sound base: checks the options, lays out the header, and adds
+// the word list and the recordings as resources.
+#include "tools/soundbase/SoundBaseCompiler.h"
+
+#include <algorithm>
+#include <cstring>
+#include <new>
+
+#include "tools/soundbase/SoundBaseInternal.h"
+
+namespace trvtools {
+namespace {
+
+using soundbase::kMaxResource;
+using soundbase::quoted;
+
+constexpr uint32_t kData = fourcc("DATA");
+constexpr uint32_t kWave = fourcc("WAVE");
+constexpr uint32_t kVers = fourcc("VERS");
+constexpr uint32_t kLang = fourcc("LANG");
+constexpr uint16_t kHeaderNumber = 1000, kTreeNumber = 1001, kIndexNumber = 1002, kFirstPage = 1003;
+constexpr size_t kHeaderSize = 1088;
+constexpr size_t kMaxResources = 0xFFFF;
+constexpr size_t kTextField = 64;
+
+void putLe(Bytes &b, size_t at, uint32_t v, int bytes) {
+  for (int i = 0; i < bytes; ++i) b[at + size_t(i)] = uint8_t(v >> (8 * i));
+}
+
+bool fail(std::string *error, const std::string &why) {
+  if (error) *error = why;
+  return false;
+}
+
+bool checkOptions(const SoundBaseOptions &o, std::string *error) {
+  if (o.version < 4 || o.version > 7) return fail(error, "version " + std::to_string(o.version) + " is not 4 to 7");
+  if (speexFrameLength(o.quality) == 0)
+    return fail(error, "quality class " + std::to_string(o.quality) + " is not 1 to 7");
+  if (o.wordsPerWave < 0 || o.wordsPerWave > 255)
+    return fail(error, "words per wave " + std::to_string(o.wordsPerWave) + " is not 0 to 255");
+  const int maxBlock = o.version >= 6 ? 1023 : 255;
+  if (o.blockSize < 1 || o.blockSize > maxBlock)
+    return fail(error, "block size " + std::to_string(o.blockSize) + " is not 1 to " + std::to_string(maxBlock) +
+                           " for version " + std::to_string(o.version));
+  if (o.langCode.size() != 4 ||
+      !std::all_of(o.langCode.begin(), o.langCode.end(), [](char c) { return c >= 'a' && c <= 'z'; }))
+    return fail(error, "language code " + quoted(o.langCode) + " is not four lower-case letters");
+  const struct {
+    const char *name;
+    const std::string &text;
+  } texts[] = {{"author", o.author},           {"author web", o.authorWeb},   {"quality text", o.qualityText},
+               {"marketing name", o.marketingName}, {"size name", o.sizeName}, {"quality name", o.qualityName},
+               {"language name", o.languageName}};
+  for (const auto &t : texts) {
+    if (t.text.size() >= kTextField) return fail(error, std::string(t.name) + " " + quoted(t.text) + " is longer than 63 bytes");
+    if (t.text.find('\0') != std::string::npos) return fail(error, std::string(t.name) + " holds a zero byte");
+  }
+  for (size_t i = 0; i < o.langTexts.size(); ++i)
+    if (o.langTexts[i].size() > kMaxResource)
+      return fail(error, "\"LANG\" " + std::to_string(i) + " is longer than 65535 bytes");
+  return true;
+}
+
+Bytes makeHeader(const SoundBaseOptions &o, size_t wordCount) {
+  Bytes h(kHeaderSize, 0);
+  putLe(h, 0, o.version, 4);
+  putLe(h, 4, o.keyWord, 4);
+  putLe(h, 8, uint32_t(std::min<size_t>(wordCount, 0xFFFF)), 2);
+  putLe(h, 10, o.sampleRate, 2);
+  h[14] = uint8_t(o.quality);
+  h[16] = o.headerByte16;
+  h[17] = uint8_t(o.wordsPerWave);
+  std::memcpy(&h[532], o.langCode.data(), 4);
+  const struct {
+    size_t at;
+    const std::string &text;
+  } texts[] = {{536, o.author},   {600, o.authorWeb}, {664, o.qualityText}, {728, o.marketingName},
+               {796, o.sizeName}, {860, o.qualityName}, {924, o.languageName}};
+  for (const auto &t : texts) std::memcpy(&h[t.at], t.text.data(), t.text.size());
+  putLe(h, 792, o.auxCode, 4);
+  putLe(h, 988, uint32_t(wordCount), 4);
+  return h;
+}
+
+// The "WAVE" resources: one recording each, or chains of up to m entries, an
+// entry being the 16-bit offset of the next entry and then a recording.
+bool makeWaves(const std::vector<SoundWord> &words, const std::vector<SortedSoundWord> &order,
+               const SoundBaseOptions &o, std::vector<Bytes> &waves, std::string *error) {
+  const size_t m = size_t(o.wordsPerWave);
+  for (size_t n = 0; n < order.size(); ++n) {
+    const SoundWord &w = words[order[n].source];
+    Bytes coded;
+    std::string why;
+    if (!soundbase::encodeRecording(w.pcm, o.quality, coded, why))
+      return fail(error, "word " + quoted(w.text) + ": " + why);
+    const size_t frames = coded.size() / speexFrameLength(o.quality);
+    if (m == 0) {
+      if (coded.size() > kMaxResource)
+        return fail(error, "word " + quoted(w.text) + ": its recording of " + std::to_string(frames) + " frames (" +
+                               std::to_string(coded.size()) + " bytes) exceeds a resource's 65535 bytes");
+      waves.push_back(std::move(coded));
+      continue;
+    }
+    if (n % m == 0) waves.emplace_back();
+    Bytes &wave = waves.back();
+    const size_t end = wave.size() + 2 + coded.size();
+    if (end > kMaxResource)
+      return fail(error, "word " + quoted(w.text) + ": its recording of " + std::to_string(frames) +
+                             " frames does not fit its packed \"WAVE\" " + std::to_string(waves.size() - 1) +
+                             " (65535 bytes; pack fewer words per wave)");
+    wave.push_back(uint8_t(end));
+    wave.push_back(uint8_t(end >> 8));
+    wave.insert(wave.end(), coded.begin(), coded.end());
+  }
+  return true;
+}
+
+bool build(const std::vector<SoundWord> &words, const SoundBaseOptions &o, uint32_t id, ResourceDbWriter &out,
+           std::string *error) {
+  if (!checkOptions(o, error)) return false;
+  if (words.empty()) return fail(error, "no words");
+  if (o.version <= 5 && words.size() > 0xFFFF)
+    return fail(error, std::to_string(words.size()) + " words; versions 4 and 5 count at most 65535");
+
+  std::vector<std::string> texts;
+  texts.reserve(words.size());
+  for (const SoundWord &w : words) texts.push_back(w.text);
+  std::vector<SortedSoundWord> order;
+  if (!sortSoundWords(texts, o.langCode, order, error)) return false;
+  std::vector<std::string> stored;
+  stored.reserve(order.size());
+  for (const SortedSoundWord &s : order) stored.push_back(s.stored);
+
+  soundbase::WordListResources list;
+  std::string why;
+  if (!soundbase::encodeWordList(stored, {o.version, size_t(o.blockSize)}, id ^ o.keyWord, list, why))
+    return fail(error, why);
+
+  const size_t waveCount = o.wordsPerWave ? (words.size() + size_t(o.wordsPerWave) - 1) / size_t(o.wordsPerWave)
+                                          : words.size();
+  if (waveCount > 0x10000)
+    return fail(error, std::to_string(waveCount) + " \"WAVE\" resources; their numbers have 16 bits (pack words)");
+  const size_t resources = out.resourceCount() + 3 + list.pages.size() + waveCount + (o.writeVersion ? 1 : 0) +
+                           o.langTexts.size();
+  if (resources > kMaxResources)
+    return fail(error, std::to_string(resources) + " resources; a database holds at most 65535 (pack words)");
+
+  std::vector<Bytes> waves;
+  if (!makeWaves(words, order, o, waves, error)) return false;
+
+  ResourceDbWriter base = out;  // committed only when complete
+  base.add(kData, kHeaderNumber, makeHeader(o, words.size()));
+  base.add(kData, kTreeNumber, std::move(list.tree));
+  base.add(kData, kIndexNumber, std::move(list.index));
+  for (size_t p = 0; p < list.pages.size(); ++p) base.add(kData, uint16_t(kFirstPage + p), std::move(list.pages[p]));
+  for (size_t r = 0; r < waves.size(); ++r) base.add(kWave, uint16_t(r), std::move(waves[r]));
+  if (o.writeVersion) base.add(kVers, 0, Bytes(o.versionRecord.begin(), o.versionRecord.end()));
+  for (size_t i = 0; i < o.langTexts.size(); ++i) base.add(kLang, uint16_t(i), o.langTexts[i]);
+  out = std::move(base);
+  return true;
+}
+
+}  // namespace
+
+bool buildSoundBase(const std::vector<SoundWord> &words, const SoundBaseOptions &opt, uint32_t identifier,
+                    ResourceDbWriter &out, std::string *error) {
+  try {
+    return build(words, opt, identifier, out, error);
+  } catch (const std::exception &e) {
+    return fail(error, std::string("cannot build the base: ") + e.what());
+  }
+}
+
+bool writeSoundBase(const std::string &folder, uint32_t identifier, const std::vector<SoundWord> &words,
+                    const SoundBaseOptions &opt, std::string *error) {
+  try {
+    ResourceDbWriter base;
+    return build(words, opt, identifier, base, error) &&
+           base.writeFile(ResourceDbWriter::fileName(folder, identifier), error);
+  } catch (const std::exception &e) {
+    return fail(error, std::string("cannot build the base: ") + e.what());
+  }
+}
+
+}  // namespace trvtools
