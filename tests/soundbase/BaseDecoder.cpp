@@ -26,7 +26,7 @@ uint8_t lowerLatin1(uint8_t b) {
 
 }  // namespace
 
-BaseDecoder::BaseDecoder(const std::string &folder, uint32_t identifier) : id_(identifier), folder_(folder) {
+BaseDecoder::BaseDecoder(const std::string &folder, uint32_t identifier) {
   DatabaseHandle db{};
   if (trvOpenDictionary(&db, identifier, folder.c_str()) != 0) {
     error_ = "cannot open";

@@ -54,8 +54,6 @@ class BaseDecoder {
   bool next();             // decodes the word after the current one
   bool symbol(uint8_t &s);  // one prefix-code symbol at the stream position
 
-  uint32_t id_;
-  std::string folder_;
   std::string error_;
   trvtools::Bytes header_, tree_;
   std::vector<trvtools::Bytes> pages_;

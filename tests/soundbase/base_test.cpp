@@ -3,10 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdio>
+#include <filesystem>
 #include <functional>
 #include <memory>
 
+#include "tarvik/container.h"
 #include "tests/soundbase/BaseDecoder.h"
 #include "tests/testsupport/TestSupport.h"
 #include "tools/soundbase/SoundBaseCompiler.h"
@@ -168,6 +169,141 @@ TEST(SoundBase, TreeIsAValidPrefixCode) {
   EXPECT_EQ(std::adjacent_find(leaves.begin(), leaves.end()), leaves.end());
   EXPECT_TRUE(std::binary_search(leaves.begin(), leaves.end(), uint8_t(0xFF)));
   EXPECT_TRUE(std::binary_search(leaves.begin(), leaves.end(), uint8_t('0')));
+}
+
+}  // namespace
+
+namespace {
+
+// Long pseudo-random words: a few thousand fill more than one 32 KiB page.
+std::vector<std::string> longWords(size_t n) {
+  std::vector<std::string> out;
+  uint32_t seed = 12345;
+  for (size_t i = 0; i < n; ++i) {
+    std::string w;
+    for (int k = 0; k < 40; ++k) {
+      seed = seed * 1103515245 + 12345;
+      w += char('a' + (seed >> 16) % 26);
+    }
+    out.push_back(w);
+  }
+  return out;
+}
+
+TEST(SoundBase, StreamPagesPast32KiB) {
+  const std::vector<std::string> texts = longWords(3000);
+  for (uint32_t version : {6u, 7u}) {
+    SoundBaseOptions opt;
+    opt.version = version;
+    opt.wordsPerWave = 100;
+    auto b = build(wordsOf(texts, 0), opt);
+    ASSERT_GE(b->base->pageCount(), 2u);
+    bool laterPage = false;
+    for (const auto &block : b->base->blocks()) laterPage |= block.page > 0;
+    EXPECT_TRUE(laterPage);
+    expectWordList(*b->base, sorted(texts), version == 6 ? "v6" : "v7");
+  }
+  // A single page of 16-bit byte numbers cannot hold it.
+  SoundBaseOptions opt;
+  opt.version = 5;
+  opt.wordsPerWave = 100;
+  trvtools::ResourceDbWriter out;
+  std::string error;
+  EXPECT_FALSE(trvtools::buildSoundBase(wordsOf(texts, 0), opt, kId, out, &error));
+  EXPECT_NE(error.find("versions 4 and 5 hold at most 65535"), std::string::npos) << error;
+}
+
+TEST(SoundBase, ChineseBaseKeepsItsBytes) {
+  SoundBaseOptions opt;
+  opt.langCode = "chin";
+  auto b = build(wordsOf({"ni", "Hao", "nǚ", "ÄB"}), opt);
+  // Symbols of a Chinese base are not lower-cased on read: Ä stays Ä.
+  expectWordList(*b->base, {"hao", "ni", "n\xC7\x9A", "\xC3\x84" "b"}, "chin");
+}
+
+TEST(SoundBase, VersionAndLanguageResources) {
+  trvtest::TempDir dir;
+  SoundBaseOptions opt;
+  opt.versionRecord = {1, 2, 3, 4, 5, 6, 7, 8};
+  std::string engl, germ, error;
+  ASSERT_TRUE(trvtools::makeLangText("engl", "Sounds", "English", engl, &error));
+  ASSERT_TRUE(trvtools::makeLangText("germ", "Klänge", "Deutsch", germ, &error));
+  opt.langTexts = {engl, germ};
+  ASSERT_TRUE(trvtools::writeSoundBase(dir.path(), kId, wordsOf({"a"}), opt, &error)) << error;
+  opt.writeVersion = false;
+  opt.langTexts.clear();
+  ASSERT_TRUE(trvtools::writeSoundBase(dir.path() + "b", kId, wordsOf({"a"}), opt, &error)) << error;
+
+  DatabaseHandle db{};
+  ASSERT_EQ(trvOpenDictionary(&db, kId, dir.path().c_str()), 0);
+  const std::pair<std::pair<const char *, int>, std::string> want[] = {
+      {{"VERS", 0}, std::string("\1\2\3\4\5\6\7\x08", 8)}, {{"LANG", 0}, engl}, {{"LANG", 1}, germ}};
+  for (const auto &[res, bytes] : want) {
+    ResourceHandle h{};
+    ASSERT_EQ(trvGetResource(&h, &db, trvtools::fourcc(res.first), res.second), 0) << res.first;
+    EXPECT_EQ(std::string(reinterpret_cast<char *>(h.data), h.length), bytes) << res.first;
+    trvCloseResource(&h);
+  }
+  trvCloseDictionary(&db);
+  DatabaseHandle bare{};
+  ASSERT_EQ(trvOpenDictionary(&bare, kId, (dir.path() + "b").c_str()), 0);
+  ResourceHandle h{};
+  EXPECT_NE(trvGetResource(&h, &bare, trvtools::fourcc("VERS"), 0), 0);
+  EXPECT_NE(trvGetResource(&h, &bare, trvtools::fourcc("LANG"), 0), 0);
+  trvCloseDictionary(&bare);
+}
+
+TEST(SoundBase, RefusalsNameTheFaultAndWriteNothing) {
+  const auto ok = wordsOf({"alpha", "beta"});
+  auto with = [](auto change) {
+    SoundBaseOptions o;
+    change(o);
+    return o;
+  };
+  const struct {
+    const char *name;
+    std::vector<SoundWord> words;
+    SoundBaseOptions opt;
+    const char *reason;
+  } kCases[] = {
+      {"version", ok, with([](SoundBaseOptions &o) { o.version = 8; }), "version 8 is not 4 to 7"},
+      {"quality", ok, with([](SoundBaseOptions &o) { o.quality = 0; }), "quality class 0"},
+      {"packing", ok, with([](SoundBaseOptions &o) { o.wordsPerWave = 256; }), "words per wave 256"},
+      {"block size of 4/5", ok, with([](SoundBaseOptions &o) { o.version = 4, o.blockSize = 256; }),
+       "1 to 255 for version 4"},
+      {"block size of 6/7", ok, with([](SoundBaseOptions &o) { o.blockSize = 1024; }), "1 to 1023"},
+      {"language", ok, with([](SoundBaseOptions &o) { o.langCode = "en"; }), "four lower-case"},
+      {"header text", ok, with([](SoundBaseOptions &o) { o.author = std::string(64, 'x'); }),
+       "author \"xxxx"},
+      {"no words", {}, {}, "no words"},
+      {"bad word", wordsOf({"alpha", "b3ta"}), {}, "word \"b3ta\" has a digit"},
+      {"duplicate", wordsOf({"Alpha", "alpha"}), {}, "\"Alpha\" and \"alpha\""},
+      {"cannot code", wordsOf({"alpha", "Ωmega"}), {}, "\"Ωmega\" has U+03A9"},
+      {"no block boundary", wordsOf([] {
+         std::vector<std::string> v;
+         for (int i = 0; i < 256; ++i) v.push_back("abcd" + std::string(1, char('a' + i / 26)) + char('a' + i % 26));
+         return v;
+       }()),
+       with([](SoundBaseOptions &o) { o.version = 5; }), "more than 255 words in a row from \"abcdaa\""},
+  };
+  for (const auto &c : kCases) {
+    trvtest::TempDir dir;
+    std::string error;
+    EXPECT_FALSE(trvtools::writeSoundBase(dir.path(), kId, c.words, c.opt, &error)) << c.name;
+    EXPECT_NE(error.find(c.reason), std::string::npos) << c.name << ": " << error;
+    EXPECT_TRUE(std::filesystem::is_empty(dir.path())) << c.name;
+    trvtools::ResourceDbWriter out;
+    out.add(trvtools::fourcc("KEEP"), 1, std::string("x"));
+    EXPECT_FALSE(trvtools::buildSoundBase(c.words, c.opt, kId, out, &error)) << c.name;
+    EXPECT_EQ(out.resourceCount(), 1u) << c.name;
+  }
+  // A failed build leaves an existing base as it was.
+  trvtest::TempDir dir;
+  std::string error;
+  ASSERT_TRUE(trvtools::writeSoundBase(dir.path(), kId, ok, {}, &error)) << error;
+  EXPECT_FALSE(trvtools::writeSoundBase(dir.path(), kId, wordsOf({"x1"}), {}, &error));
+  trvtest::BaseDecoder base(dir.path(), kId);
+  EXPECT_EQ(base.allWords(), std::optional(std::vector<std::string>{"alpha", "beta"}));
 }
 
 }  // namespace

@@ -161,7 +161,7 @@ bool normalise(const std::string &text, const std::string &lang, std::string &st
       continue;
     }
     const int b = byteOf(u, coding);
-    if (b < 0) return refuse(error, text, std::string("has ") + unit + ", which a " + lang + " base cannot code");
+    if (b < 0) return refuse(error, text, std::string("has ") + unit + ", which the " + lang + " encoding cannot code");
     out += char(isMark(uint8_t(b)) ? ' ' : lowerLatin1(uint8_t(b)));
   }
   trimSpaces(out);

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <array>
 #include <map>
@@ -23,7 +24,7 @@ const char kUsage[] =
     "usage: tarvik-soundc -o FOLDER -i ID [options] LISTFILE\n"
     "LISTFILE: one word, a TAB and a 16 kHz mono 16-bit WAV path a line (relative\n"
     "paths from the list's folder; empty lines and lines starting with # are skipped).\n"
-    "Writes FOLDER/ID.prc.\n"
+    "Writes FOLDER/ID.prc, making FOLDER when it is missing.\n"
     "  -V, --base-version N     format version 4..7 (6)\n"
     "  -q, --quality N          Speex quality class 1..7 (4)\n"
     "  -w, --words-per-wave N   recordings packed per WAVE resource, 0 = one each (0)\n"
@@ -232,6 +233,9 @@ int main(int argc, char **argv) {
   std::vector<SoundWord> words;
   words.reserve(lines.size());
   for (ListLine &l : lines) words.push_back(std::move(l.word));
+  std::error_code ec;
+  std::filesystem::create_directories(folder, ec);
+  if (ec) return failure(folder + ": " + ec.message());
   const uint32_t identifier = trvtools::identifier(id);
   if (!trvtools::writeSoundBase(folder, identifier, words, opt, &why)) return failure(why);
   std::printf("%s: %zu words\n", trvtools::ResourceDbWriter::fileName(folder, identifier).c_str(), words.size());

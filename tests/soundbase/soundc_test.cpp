@@ -1,0 +1,110 @@
+// The command-line compiler: options reach the base, and every fault names
+// the list file and line.
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "tests/soundbase/BaseDecoder.h"
+#include "tests/testsupport/TestSupport.h"
+
+using trvtools::Bytes;
+
+namespace {
+
+Bytes wavFile(size_t samples, uint16_t channels = 1) {
+  Bytes b;
+  auto put = [&b](uint32_t v, int n) {
+    for (int i = 0; i < n; ++i) b.push_back(uint8_t(v >> (8 * i)));
+  };
+  const uint32_t data = uint32_t(samples * 2 * channels);
+  b = {'R', 'I', 'F', 'F'};
+  put(36 + data, 4);
+  for (char c : std::string("WAVEfmt ")) b.push_back(uint8_t(c));
+  put(16, 4), put(1, 2), put(channels, 2), put(16000, 4), put(32000 * channels, 4), put(2 * channels, 2), put(16, 2);
+  for (char c : std::string("data")) b.push_back(uint8_t(c));
+  put(data, 4);
+  b.resize(b.size() + data, 0);
+  return b;
+}
+
+struct ToolRun {
+  int status;
+  std::string out, err;
+};
+
+ToolRun soundc(const trvtest::TempDir &dir, const std::string &args) {
+  const std::string out = dir.path() + "stdout", err = dir.path() + "stderr";
+  const std::string cmd = std::string(TARVIK_SOUNDC) + " " + args + " >" + out + " 2>" + err;
+  const int raw = std::system(cmd.c_str());
+  auto slurp = [](const std::string &p) {
+    std::ifstream in(p);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+  };
+  return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, slurp(out), slurp(err)};
+}
+
+TEST(SoundCompilerTool, BuildsFromAList) {
+  trvtest::TempDir dir;
+  dir.write("wav/a.wav", wavFile(700));
+  dir.write("wav/b.wav", wavFile(100));
+  const std::string abs = dir.write("c.wav", wavFile(0));
+  const std::string list = "# a comment\r\nZebra\twav/a.wav\r\n\napple\twav/b.wav\nmango (fruit)\t" + abs + "\n";
+  dir.write("list/words.txt", Bytes(list.begin(), list.end()));
+  std::filesystem::rename(dir.path() + "wav", dir.path() + "list/wav");
+  const ToolRun r = soundc(dir, "-o " + dir.path() + "out -i frui -V 7 -q 5 -w 2 -b 2 -l engl --author 'A B' " +
+                                "--vers 0102030405060708 --aux-code abcd --lang-text germ:Obst:Deutsch " +
+                                dir.path() + "list/words.txt");
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, dir.path() + "out/frui.prc: 3 words\n");
+  trvtest::BaseDecoder base(dir.path() + "out/", trvtools::identifier("frui"));
+  ASSERT_TRUE(base.ok()) << base.error();
+  EXPECT_EQ(base.allWords(), std::optional(std::vector<std::string>{"apple", "mango", "zebra"}));
+  EXPECT_EQ(base.version(), 7u);
+  EXPECT_EQ(base.le(14, 1), 5u);
+  EXPECT_EQ(base.le(17, 1), 2u);
+  EXPECT_EQ(base.le(792, 4), trvtools::identifier("abcd"));
+  EXPECT_EQ(base.text(536), "A B");
+  EXPECT_EQ(base.recording(2)->size(), 3 * 43u);  // zebra: 700 samples
+  EXPECT_EQ(base.recording(1)->size(), 0u);       // mango: none
+}
+
+TEST(SoundCompilerTool, FaultsNameFileAndLine) {
+  trvtest::TempDir dir;
+  const std::string good = dir.write("good.wav", wavFile(10));
+  const std::string stereo = dir.write("stereo.wav", wavFile(10, 2));
+  const struct {
+    const char *name;
+    std::string list, error;
+  } kCases[] = {
+      {"no tab", "a\tgood.wav\nb good.wav\n", "words.txt:2: no TAB between the word and its WAV path"},
+      {"bad recording", "a\tgood.wav\n\nb\tstereo.wav\n", "words.txt:3: " + stereo + ": 2 channels, need mono"},
+      {"missing recording", "a\tnone.wav\n", "words.txt:1: " + dir.path() + "none.wav: No such file"},
+      {"bad word", "a1\tgood.wav\n", "words.txt:1: word \"a1\" has a digit"},
+      {"duplicate", "Pear\tgood.wav\nplum\tgood.wav\npear!\tgood.wav\n",
+       "words.txt:3: word \"pear!\" is stored as \"pear\", as is the word of line 1"},
+      {"empty list", "# nothing\n", "no words"},
+  };
+  for (const auto &c : kCases) {
+    const std::string list = dir.write("words.txt", Bytes(c.list.begin(), c.list.end()));
+    const ToolRun r = soundc(dir, "-o " + dir.path() + "out -i base " + list);
+    EXPECT_EQ(r.status, 1) << c.name;
+    EXPECT_NE(r.err.find(c.error), std::string::npos) << c.name << ": " << r.err;
+    EXPECT_FALSE(std::filesystem::exists(dir.path() + "out/base.prc")) << c.name;
+  }
+  const std::string list = dir.write("words.txt", Bytes{'a', '\t', 'g', 'o', 'o', 'd', '.', 'w', 'a', 'v', '\n'});
+  for (const char *args : {"-i base", "-o x -i toolong", "-o x -i base -q 9", "-o x -i base --vers 12",
+                           "-o x -i base --lang-text germ"}) {
+    const ToolRun r = soundc(dir, std::string(args) + " " + list);
+    EXPECT_EQ(r.status, 2) << args;
+    EXPECT_NE(r.err.find("usage: tarvik-soundc"), std::string::npos) << args;
+  }
+  EXPECT_EQ(soundc(dir, "-o " + dir.path() + "out -i base " + list).status, 0);
+}
+
+}  // namespace
