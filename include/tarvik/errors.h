@@ -56,6 +56,9 @@ enum {
 
   /* 0x7xx: bundles and the inflater */
   /* @bundle-codes */
+  kTrvErrNotComponent = 0x701,  /* the dictionary is not a component of the bundle */
+  kTrvErrBundleIndex = 0x702,   /* component index at or beyond the bundle's records */
+  kTrvErrBundleCorrupt = 0x703, /* a bundle resource is too short for its fields, or a name unterminated */
 };
 
 #endif
