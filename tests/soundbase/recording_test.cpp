@@ -140,3 +140,31 @@ TEST(SoundRecording, ResourcesThatWouldOverflowAreRefused) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(SoundRecording, ThreadedEncodingIsReproducibleAndReportsProgress) {
+  std::vector<SoundWord> words;
+  for (int i = 0; i < 60; ++i)
+    words.push_back({"w" + std::string(1, char('a' + i % 26)) + std::string(size_t(i / 26 + 1), 'x'),
+                     trvtools::makeTone(size_t(200 + 97 * i), 200 + 13 * i, 7000)});
+  SoundBaseOptions opt;
+  std::vector<size_t> seen;
+  opt.progress = [&seen](size_t done, size_t total) {
+    EXPECT_EQ(total, 60u);
+    seen.push_back(done);
+  };
+  trvtools::ResourceDbWriter a, b;
+  std::string error;
+  ASSERT_TRUE(trvtools::buildSoundBase(words, opt, kId, a, &error)) << error;
+  ASSERT_EQ(seen.size(), 60u);
+  for (size_t i = 0; i < seen.size(); ++i) EXPECT_EQ(seen[i], i + 1);
+  opt.progress = [](size_t, size_t) { throw std::runtime_error("stop"); };
+  EXPECT_FALSE(trvtools::buildSoundBase(words, opt, kId, b, &error));
+  EXPECT_NE(error.find("stop"), std::string::npos) << error;
+  opt.progress = nullptr;
+  ASSERT_TRUE(trvtools::buildSoundBase(words, opt, kId, b, &error)) << error;
+  EXPECT_EQ(a.build(), b.build());
+}
+
+}  // namespace

@@ -3,8 +3,11 @@
 #include "tools/soundbase/SoundBaseCompiler.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
-#include <new>
+#include <mutex>
+#include <system_error>
+#include <thread>
 
 #include "tools/soundbase/SoundBaseInternal.h"
 
@@ -82,35 +85,73 @@ Bytes makeHeader(const SoundBaseOptions &o, size_t wordCount) {
   return h;
 }
 
+// Encodes every recording on as many threads as the machine has (each has its
+// own encoder, so the result does not depend on the split). The failure of
+// the earliest word among those tried is reported.
+bool encodeAll(const std::vector<SoundWord> &words, const std::vector<SortedSoundWord> &order,
+               const SoundBaseOptions &o, std::vector<Bytes> &coded, std::string *error) {
+  const size_t n = order.size();
+  std::vector<Bytes> out(n);
+  std::vector<std::string> why(n);
+  std::atomic<size_t> next{0}, done{0};
+  std::atomic<bool> failed{false};
+  std::mutex progressLock;
+  auto work = [&] {
+    for (size_t i; !failed && (i = next++) < n;) {
+      try {
+        if (!soundbase::encodeRecording(words[order[i].source].pcm, o.quality, out[i], why[i])) failed = true;
+        if (o.progress) {
+          const std::lock_guard<std::mutex> hold(progressLock);
+          o.progress(++done, n);
+        }
+      } catch (const std::exception &e) {
+        why[i] = e.what();
+        failed = true;
+      }
+    }
+  };
+  std::vector<std::thread> pool;
+  const size_t threads = std::min<size_t>(n, std::max(1u, std::thread::hardware_concurrency()));
+  try {
+    while (pool.size() + 1 < threads) pool.emplace_back(work);
+  } catch (const std::system_error &) {
+    // fewer threads than hoped: the ones running share the work
+  }
+  work();
+  for (std::thread &t : pool) t.join();
+  for (size_t i = 0; i < n; ++i)
+    if (!why[i].empty()) return fail(error, "word " + quoted(words[order[i].source].text) + ": " + why[i]);
+  coded = std::move(out);
+  return true;
+}
+
 // The "WAVE" resources: one recording each, or chains of up to m entries, an
 // entry being the 16-bit offset of the next entry and then a recording.
 bool makeWaves(const std::vector<SoundWord> &words, const std::vector<SortedSoundWord> &order,
                const SoundBaseOptions &o, std::vector<Bytes> &waves, std::string *error) {
+  std::vector<Bytes> coded;
+  if (!encodeAll(words, order, o, coded, error)) return false;
   const size_t m = size_t(o.wordsPerWave);
   for (size_t n = 0; n < order.size(); ++n) {
-    const SoundWord &w = words[order[n].source];
-    Bytes coded;
-    std::string why;
-    if (!soundbase::encodeRecording(w.pcm, o.quality, coded, why))
-      return fail(error, "word " + quoted(w.text) + ": " + why);
-    const size_t frames = coded.size() / speexFrameLength(o.quality);
+    const std::string &text = words[order[n].source].text;
+    const size_t frames = coded[n].size() / speexFrameLength(o.quality);
     if (m == 0) {
-      if (coded.size() > kMaxResource)
-        return fail(error, "word " + quoted(w.text) + ": its recording of " + std::to_string(frames) + " frames (" +
-                               std::to_string(coded.size()) + " bytes) exceeds a resource's 65535 bytes");
-      waves.push_back(std::move(coded));
+      if (coded[n].size() > kMaxResource)
+        return fail(error, "word " + quoted(text) + ": its recording of " + std::to_string(frames) + " frames (" +
+                               std::to_string(coded[n].size()) + " bytes) exceeds a resource's 65535 bytes");
+      waves.push_back(std::move(coded[n]));
       continue;
     }
     if (n % m == 0) waves.emplace_back();
     Bytes &wave = waves.back();
-    const size_t end = wave.size() + 2 + coded.size();
+    const size_t end = wave.size() + 2 + coded[n].size();
     if (end > kMaxResource)
-      return fail(error, "word " + quoted(w.text) + ": its recording of " + std::to_string(frames) +
+      return fail(error, "word " + quoted(text) + ": its recording of " + std::to_string(frames) +
                              " frames does not fit its packed \"WAVE\" " + std::to_string(waves.size() - 1) +
                              " (65535 bytes; pack fewer words per wave)");
     wave.push_back(uint8_t(end));
     wave.push_back(uint8_t(end >> 8));
-    wave.insert(wave.end(), coded.begin(), coded.end());
+    wave.insert(wave.end(), coded[n].begin(), coded[n].end());
   }
   return true;
 }

@@ -8,7 +8,8 @@
 //    identifier reads wrongly under another. Write it under that identifier.
 //  - langTexts are whole "LANG" resource images; makeLangText builds a
 //    well-formed one from a code and two UTF-8 names.
-//  - Added: normaliseSoundWord, sortSoundWords, speexFrameLength.
+//  - Added: normaliseSoundWord, sortSoundWords, speexFrameLength, makeLangText,
+//    SoundBaseOptions::progress.
 //
 // No function here throws; each returns false with a one-line reason.
 #ifndef TARVIK_TOOLS_SOUNDBASE_COMPILER_H
@@ -17,6 +18,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -48,6 +50,10 @@ struct SoundBaseOptions {
   std::array<uint8_t, 8> versionRecord{};  // "VERS" 0 (omitted when writeVersion is false)
   bool writeVersion = true;
   std::vector<std::string> langTexts;  // "LANG" 0, 1, ...: each the resource's bytes (see makeLangText)
+  // Called after each recording is encoded with the number encoded so far and
+  // the total. Recordings are encoded on several threads: calls come from any
+  // of them, one at a time. An exception it throws fails the build.
+  std::function<void(size_t done, size_t total)> progress;
 };
 
 // Builds the base's resources into `out` (which should be empty): header, tree,
