@@ -1,0 +1,177 @@
+// Shared pieces of the sound base reader: header fields, the block index, the
+// word-list page cache and the guards that release what a call took.
+#ifndef TARVIK_SOUND_INTERNAL_H
+#define TARVIK_SOUND_INTERNAL_H
+
+#include <array>
+#include <cstdint>
+
+#include "support/byte_order.h"
+#include "tarvik/container.h"
+#include "tarvik/errors.h"
+#include "tarvik/locale.h"
+#include "tarvik/sound.h"
+#include "tarvik/support.h"
+
+namespace trv::sound {
+
+constexpr uint32_t kData = TRV_TYPE('D', 'A', 'T', 'A');
+constexpr uint32_t kWave = TRV_TYPE('W', 'A', 'V', 'E');
+constexpr uint32_t kLang = TRV_TYPE('L', 'A', 'N', 'G');
+constexpr uint32_t kVers = TRV_TYPE('V', 'E', 'R', 'S');
+constexpr int kHeaderResource = 1000;
+constexpr int kTreeResource = 1001;
+constexpr int kIndexResource = 1002;
+constexpr int kFirstPageResource = 1003;
+constexpr uint32_t kChinese = TRV_CODE('c', 'h', 'i', 'n');
+
+// Header offsets.
+constexpr int kVersionAt = 0, kKeyWordAt = 4, kWordCount16At = 8, kSampleRateAt = 10, kQualityAt = 14,
+              kHeaderByte16At = 16, kWordsPerWaveAt = 17, kLangCodeAt = 532, kAuthorAt = 536,
+              kAuthorWebAt = 600, kQualityTextAt = 664, kMarketingNameAt = 728, kAuxCodeAt = 792,
+              kSizeNameAt = 796, kQualityNameAt = 860, kLanguageNameAt = 924, kWordCount32At = 988;
+constexpr int kHeaderTexts[] = {kAuthorAt,   kAuthorWebAt,   kQualityTextAt, kMarketingNameAt,
+                                kSizeNameAt, kQualityNameAt, kLanguageNameAt};
+constexpr int kHeaderTextSize = 64;
+
+// Versions 6 and 7 cut the word stream into pages of 32768 bytes.
+constexpr uint32_t kPageBits = 32768u * 8;
+
+// The character table of InitASCIItable: (class, lower, upper) per byte.
+extern const std::array<uint8_t, TRV_SOUND_ASCII_TABLE_SIZE> kCharTable;
+inline const uint8_t *charTableOr(const uint8_t *table) { return table ? table : kCharTable.data(); }
+
+inline bool isOpen(const GlobalContext *ctx) { return ctx != nullptr && ctx->isOpen == 1; }
+inline uint32_t version(const GlobalContext *ctx) { return le32(ctx->header + kVersionAt); }
+inline bool pagedStream(const GlobalContext *ctx) { return version(ctx) >= 6; }
+inline uint32_t langCode(const GlobalContext *ctx) { return le32(ctx->header + kLangCodeAt); }
+inline int quality(const GlobalContext *ctx) { return ctx->header[kQualityAt]; }
+
+// Bytes per coded frame of a quality class, 0 for a class outside 1..7.
+constexpr int frameLength(int quality) {
+  constexpr int kBytes[] = {15, 20, 25, 33, 43, 52, 60};
+  return quality >= 1 && quality <= 7 ? kBytes[quality - 1] : 0;
+}
+
+// The block index: the records as stored, a sentinel, then one 32-bit
+// number per record (and the sentinel) giving the number of the block's
+// first word, summed once at open so seeks need not walk the index.
+struct BlockIndex {
+  const uint8_t *records;
+  uint32_t count;
+  uint32_t recordSize;  // 8, or 12 in version 7
+  uint32_t keySize;     // 4, or 8 in version 7
+  const int32_t *firstWord;
+
+  static BlockIndex of(const GlobalContext *ctx);
+  static uint32_t bytesFor(uint32_t count, uint32_t recordSize) { return (count + 1) * (recordSize + 4); }
+
+  // The plain position word of record k.
+  uint32_t position(uint32_t k, uint32_t indexKey) const {
+    const uint32_t stored = le32(records + k * recordSize + keySize);
+    return ((indexKey << 16) ^ stored) - indexKey;
+  }
+  const uint8_t *key(uint32_t k) const { return records + k * recordSize; }
+};
+
+// Fields of a plain position word.
+struct BlockPosition {
+  uint32_t count, page, bit;
+};
+inline BlockPosition splitPosition(uint32_t v, bool paged) {
+  if (paged) return {v >> 22, (v >> 18) & 0xF, v & 0x3FFFF};
+  return {v >> 24, 0, v & 0xFFFFFF};
+}
+
+// Makes `page` the loaded word-list page. Returns 0 or the container's code
+// (loadedPage is then -1).
+int loadPage(GlobalContext *ctx, uint32_t page);
+
+// The word list (context open, arguments checked). Each returns 0 or a code.
+int goToNearText(GlobalContext *ctx, const char *text);
+int goToNearIndex(GlobalContext *ctx, int32_t number);
+int nextWord(GlobalContext *ctx, const uint8_t *table);
+int testWord(GlobalContext *ctx, const char *text, int32_t *number);
+
+// Releases a resource block on every path.
+class HeldResource {
+ public:
+  HeldResource() = default;
+  HeldResource(const HeldResource &) = delete;
+  HeldResource &operator=(const HeldResource &) = delete;
+  ~HeldResource() {
+    if (h_.block) trvCloseResource(&h_);
+  }
+  ResourceHandle *get() { return &h_; }
+  ResourceHandle *operator->() { return &h_; }
+
+ private:
+  ResourceHandle h_{};
+};
+
+// A cleared MemPtrNew record that is closed with close() and freed on every
+// path unless released (the database handle, a heap resource handle).
+template <class T, int (*close)(T *)>
+class HeapRecord {
+ public:
+  HeapRecord() : p_(static_cast<T *>(MemPtrNew(sizeof(T)))) {
+    if (p_) MemSet(p_, sizeof(T), 0);
+  }
+  HeapRecord(const HeapRecord &) = delete;
+  HeapRecord &operator=(const HeapRecord &) = delete;
+  ~HeapRecord() {
+    if (p_) {
+      close(p_);
+      MemPtrFree(p_);
+    }
+  }
+  T *get() const { return p_; }
+  T *release() {
+    T *p = p_;
+    p_ = nullptr;
+    return p;
+  }
+
+ private:
+  T *p_;
+};
+using HeldDatabase = HeapRecord<DatabaseHandle, trvCloseDictionary>;
+using HeapResource = HeapRecord<ResourceHandle, trvCloseResource>;
+
+// A MemPtrNew block freed on every path.
+template <class T>
+class HeldBlock {
+ public:
+  explicit HeldBlock(uint32_t bytes) : p_(static_cast<T *>(MemPtrNew(bytes))) {}
+  HeldBlock(const HeldBlock &) = delete;
+  HeldBlock &operator=(const HeldBlock &) = delete;
+  ~HeldBlock() { MemPtrFree(p_); }
+  T *get() const { return p_; }
+  explicit operator bool() const { return p_ != nullptr; }
+
+ private:
+  T *p_;
+};
+
+// Locates the recording of word n: loads its "WAVE" into res and points
+// data/length at the recording inside it. Returns 0, the container's code or
+// kTrvErrSoundBadWave.
+int locateRecording(GlobalContext *ctx, int32_t n, ResourceHandle *res, const uint8_t **data, uint32_t *length);
+
+// Converts a UTF-16 text to the base's 8-bit form (three bytes a unit at
+// most, for UTF-8) in a MemPtrNew buffer and returns use(bytes); the buffer
+// is released afterwards. A conversion failure is returned instead.
+template <class Use>
+int withByteText(const GlobalContext *ctx, const uint16_t *text, Use use) {
+  const uint64_t bytes = 3 * uint64_t(StrWLen(text)) + 3;
+  if (bytes > UINT32_MAX) return kTrvErrNoMemory;
+  HeldBlock<uint8_t> buffer(static_cast<uint32_t>(bytes));
+  if (!buffer) return kTrvErrNoMemory;
+  const int rc = StrUnicode2ASCIIByLanguage(text, buffer.get(), langCode(ctx));
+  if (rc != kTrvOk) return rc;
+  return use(reinterpret_cast<const char *>(buffer.get()));
+}
+
+}  // namespace trv::sound
+
+#endif
