@@ -50,6 +50,20 @@ function(tarvik_test name)
     PROPERTIES ENVIRONMENT "TARVIK_TEST_TMP=${CMAKE_BINARY_DIR}/test-tmp")
 endfunction()
 
+# A cross build runs its tests under an emulator, and every program of the
+# build that a test starts (a tool, a script's argument) must go through it
+# too: such a test puts $TARVIK_RUN (the emulator command; empty in a native
+# build) before the program. CTest sets it for every test it runs.
+if(CMAKE_CROSSCOMPILING_EMULATOR)
+  list(JOIN CMAKE_CROSSCOMPILING_EMULATOR " " tarvik_run)
+else()
+  set(tarvik_run "")
+endif()
+file(CONFIGURE OUTPUT "${PROJECT_BINARY_DIR}/tarvik-run.cmake"
+  CONTENT "set(ENV{TARVIK_RUN} \"@tarvik_run@\")\n" @ONLY)
+set_property(DIRECTORY "${PROJECT_SOURCE_DIR}" APPEND PROPERTY TEST_INCLUDE_FILES
+  "${PROJECT_BINARY_DIR}/tarvik-run.cmake")
+
 # tarvik_engine_unit(NAME src... [DEPS lib...]): the static library of one
 # engine folder. Its symbols are hidden unless a public header marks them
 # TRV_API; DEPS are the areas and system libraries it calls.
