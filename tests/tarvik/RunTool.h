@@ -1,0 +1,34 @@
+// Runs the built tarvik program and captures what it says, for the tool's
+// tests; and writes the small tone bases they read.
+#ifndef TARVIK_TESTS_TARVIK_RUNTOOL_H
+#define TARVIK_TESTS_TARVIK_RUNTOOL_H
+
+#include <string>
+#include <vector>
+
+#include "tools/soundbase/SoundBaseCompiler.h"
+
+namespace trvtest {
+
+struct ToolRun {
+  int status = -1;  // exit status; -1 when the program did not exit normally
+  std::string out, err;
+};
+
+// tarvik with args; standard input is /dev/null.
+ToolRun runTarvik(const std::vector<std::string> &args);
+
+// The file's bytes ("" when it cannot be read).
+std::string readFile(const std::string &path);
+bool fileExists(const std::string &path);
+
+// Words with tone recordings of frames[i] * 320 samples.
+std::vector<trvtools::SoundWord> toneWords(const std::vector<std::string> &texts, const std::vector<int> &frames);
+
+// Writes folder + id + ".prc"; fails the test on error.
+void writeBase(const std::string &folder, const std::string &id, const std::vector<trvtools::SoundWord> &words,
+               const trvtools::SoundBaseOptions &options);
+
+}  // namespace trvtest
+
+#endif

@@ -1,0 +1,79 @@
+// The tool's view of one sound base: the BASE argument split the way the
+// container composes file names, an open context that closes on every path
+// out, and the text conversions between the command line and the base.
+#ifndef TARVIK_TOOLS_TARVIK_SOUNDBASE_H
+#define TARVIK_TOOLS_TARVIK_SOUNDBASE_H
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "tarvik/sound.h"
+
+namespace tarvik {
+
+// FOLDER/ID.prc, where ID is the database identifier of one to four bytes.
+struct BasePath {
+  std::string folder;  // ends in "/" ("./" for a bare file name)
+  std::string id;
+  uint32_t identifier = 0;
+  std::string file() const { return folder + id + ".prc"; }
+};
+
+// Splits a BASE argument; throws UsageError for a name the container cannot
+// open (no ".prc", an identifier of no or more than four bytes, a folder
+// path too long).
+BasePath parseBasePath(std::string_view arg);
+
+// "the decoding tree is damaged (code 0x50D)" and the like.
+std::string describeCode(int code);
+
+// An open sound base.
+class SoundBase {
+ public:
+  // Opens BASE; throws Failure with a reason naming the file.
+  explicit SoundBase(std::string_view arg, SoundCallback callback = nullptr);
+  ~SoundBase();
+  SoundBase(const SoundBase &) = delete;
+  SoundBase &operator=(const SoundBase &) = delete;
+
+  GlobalContext *ctx() { return ctx_.get(); }
+  const BasePath &path() const { return path_; }
+  int32_t wordCount() const { return ctx_->wordCount; }
+  uint32_t language() const;
+  bool chinese() const { return ctx_->isChinese != 0; }
+
+  // Little-endian header fields.
+  uint32_t header32(size_t offset) const;
+  uint16_t header16(size_t offset) const;
+  uint8_t header8(size_t offset) const { return ctx_->header[offset]; }
+
+  // A word as the base stores it (8-bit, zero-terminated within `size`
+  // bytes) as printable UTF-8.
+  std::string wordText(const uint8_t *word, size_t size) const;
+  // A command-line word (UTF-8) as UTF-16 units, cut to the 63 units the
+  // Java binding looks up; throws Failure for text that is not UTF-8.
+  std::u16string lookupUnits(std::string_view utf8) const;
+
+  // The number of the word `utf8` names, -1 when it is not in the base, or
+  // wordCount() for a sequence of syllables of a Chinese base. Throws Failure
+  // when the lookup fails.
+  int32_t find(std::string_view utf8);
+  // The word number n as printable UTF-8; throws Failure.
+  std::string wordAt(int32_t n);
+
+ private:
+  BasePath path_;
+  std::unique_ptr<GlobalContext> ctx_;
+};
+
+// UTF-16 units (no surrogate pairs) as UTF-8, control characters shown as "?".
+std::string printableUtf8(const uint16_t *units);
+// Bytes shown as UTF-8: as they stand when they are UTF-8, otherwise widened
+// byte for byte; control characters shown as "?". Stops at a zero byte.
+std::string printableBytes(const uint8_t *bytes, size_t size);
+
+}  // namespace tarvik
+
+#endif

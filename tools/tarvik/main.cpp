@@ -1,0 +1,95 @@
+// tarvik: the command-line face of the engine. Every command goes through the
+// shipped library's exported functions, as any host program would.
+#include <cstdio>
+#include <exception>
+#include <string>
+
+#include "tarvik/sound.h"
+#include "tools/tarvik/Cli.h"
+
+namespace {
+
+using tarvik::Command;
+
+const Command *const kSoundCommands[] = {&tarvik::kBuildCommand, &tarvik::kInfoCommand, &tarvik::kListCommand,
+                                         &tarvik::kFindCommand, &tarvik::kSayCommand};
+
+std::string soundHelp() {
+  std::string text =
+      "usage: tarvik sound COMMAND [OPTIONS] ...\n"
+      "\n"
+      "Builds, inspects and speaks pronunciation sound bases. BASE is the path of\n"
+      "a base file, FOLDER/ID.prc, where ID is the base's identifier of one to\n"
+      "four bytes.\n"
+      "\n"
+      "commands:\n";
+  for (const Command *c : kSoundCommands) {
+    std::string name(c->name);
+    name.resize(8, ' ');
+    text += "  " + name + std::string(c->summary) + "\n";
+  }
+  text += "\n'tarvik sound COMMAND --help' describes each command.\n";
+  return text;
+}
+
+constexpr const char *kTopHelp =
+    "usage: tarvik [--help | --version] AREA COMMAND [OPTIONS] ...\n"
+    "\n"
+    "areas:\n"
+    "  sound   build, inspect and speak pronunciation sound bases\n"
+    "\n"
+    "'tarvik sound --help' lists the sound commands.\n";
+
+int usage(const std::string &who, const std::string &what, const std::string &helpCommand) {
+  std::fprintf(stderr, "%s: %s (see '%s --help')\n", who.c_str(), what.c_str(), helpCommand.c_str());
+  return 2;
+}
+
+int runCommand(const Command &c, int argc, char **argv) {
+  const std::string who = "tarvik sound " + std::string(c.name);
+  try {
+    const tarvik::Args args({argv, size_t(argc)}, c.options);
+    if (args.help()) {
+      tarvik::writeOut(c.help);
+      return std::fflush(stdout) == 0 ? 0 : 1;
+    }
+    const int status = c.run(args);
+    if (std::fflush(stdout) != 0) throw tarvik::Failure("cannot write to standard output");
+    return status;
+  } catch (const tarvik::UsageError &e) {
+    return usage(who, e.what(), who);
+  } catch (const tarvik::Failure &e) {
+    std::fprintf(stderr, "%s: %s\n", who.c_str(), e.what());
+  } catch (const std::bad_alloc &) {
+    std::fprintf(stderr, "%s: out of memory\n", who.c_str());
+  } catch (const std::exception &e) {
+    std::fprintf(stderr, "%s: %s\n", who.c_str(), e.what());
+  }
+  return 1;
+}
+
+}  // namespace
+
+int main(int argc, char **argv) {
+  const std::string first = argc > 1 ? argv[1] : "";
+  if (first == "--help" || first == "-h" || first == "help") {
+    std::fputs(kTopHelp, stdout);
+    return 0;
+  }
+  if (first == "--version") {
+    std::printf("tarvik %s (sound engine build %d)\n", TARVIK_VERSION, sSoundGetBuild());
+    return 0;
+  }
+  if (first.empty()) return usage("tarvik", "missing AREA", "tarvik");
+  if (first != "sound") return usage("tarvik", "unknown area '" + first + "'", "tarvik");
+
+  const std::string command = argc > 2 ? argv[2] : "";
+  if (command == "--help" || command == "-h" || command == "help") {
+    std::fputs(soundHelp().c_str(), stdout);
+    return 0;
+  }
+  if (command.empty()) return usage("tarvik sound", "missing COMMAND", "tarvik sound");
+  for (const Command *c : kSoundCommands)
+    if (c->name == command) return runCommand(*c, argc - 3, argv + 3);
+  return usage("tarvik sound", "unknown command '" + command + "'", "tarvik sound");
+}
