@@ -1,5 +1,7 @@
 // The word list: seeking to a block by text or by number, and decoding the
 // front-coded words of the bit stream one by one.
+#include <cstring>
+
 #include "sound/SoundInternal.h"
 
 namespace trv::sound {
@@ -34,18 +36,20 @@ class BitCursor {
     const int rc = loadPage(ctx_, page_);
     if (rc != kTrvOk) return rc;
     data_ = ctx_->pageHandle.data;
-    bits_ = ctx_->pageHandle.length * 8u;
+    const uint32_t bits = ctx_->pageHandle.length * 8u;
+    limit_ = paged_ && bits > kPageBits ? kPageBits : bits;
     return kTrvOk;
   }
 
   // Sets bit to the next bit of the stream; returns 0 or a code.
   int next(unsigned &bit) {
-    if (paged_ && bit_ >= kPageBits) {
+    if (bit_ >= limit_) [[unlikely]] {
+      if (!paged_ || bit_ < kPageBits) return kTrvErrSoundBadStream;
       ++page_;
       bit_ -= kPageBits;
       if (const int rc = load(); rc != kTrvOk) return rc;
+      if (bit_ >= limit_) return kTrvErrSoundBadStream;
     }
-    if (bit_ >= bits_) return kTrvErrSoundBadStream;
     bit = (data_[bit_ >> 3] >> (bit_ & 7)) & 1u;
     ++bit_;
     return kTrvOk;
@@ -57,7 +61,7 @@ class BitCursor {
  private:
   GlobalContext *ctx_;
   const uint8_t *data_ = nullptr;
-  uint32_t bits_ = 0;
+  uint32_t limit_ = 0;  // bits readable in this page before the next one
   uint32_t bit_, page_;
   bool paged_;
 };
@@ -72,12 +76,10 @@ inline int decodeSymbol(const uint8_t *tree, unsigned last, BitCursor &in, uint8
     if (const int rc = in.next(bit); rc != kTrvOk) return rc;
     const unsigned split = tree[n];
     if (split < n + 2 || split > e) return kTrvErrSoundBadTree;
-    if (bit) {
-      n = split;
-    } else {
-      e = split - 1;
-      ++n;
-    }
+    // Selected by mask rather than a branch: the bits are unpredictable.
+    const unsigned one = 0u - bit;
+    n = (split & one) | ((n + 1) & ~one);
+    e = (e & one) | ((split - 1) & ~one);
   }
   symbol = tree[n];
   return kTrvOk;
@@ -101,8 +103,9 @@ int nextWord(GlobalContext *ctx, const uint8_t *table) {
 
   BitCursor in(ctx, ctx->bitPosition, ctx->page);
   if (const int rc = in.load(); rc != kTrvOk) return rc;
+  // Fixed-size copies inline; this runs once per word of every lookup.
   uint8_t w[TRV_SOUND_WORD_SIZE];
-  MemMove(w, ctx->currentWord, sizeof w);
+  std::memcpy(w, ctx->currentWord, sizeof w);
   unsigned length = 0;
   bool started = false;
   uint32_t endBit = in.bit(), endPage = in.page();
@@ -116,7 +119,9 @@ int nextWord(GlobalContext *ctx, const uint8_t *table) {
     } else if (!started) {
       started = true;
       length = s - '0';
-      MemSet(w + length, TRV_SOUND_WORD_SIZE - length, 0);
+      // Clears w from length (at most 9) to its end in two fixed-size stores.
+      std::memset(w + length, 0, 16);
+      std::memset(w + 16, 0, TRV_SOUND_WORD_SIZE - 16);
     } else {
       break;
     }
@@ -126,7 +131,7 @@ int nextWord(GlobalContext *ctx, const uint8_t *table) {
   w[TRV_SOUND_WORD_SIZE - 1] = 0;
   ctx->bitPosition = endBit;
   ctx->page = endPage;
-  MemMove(ctx->currentWord, w, sizeof w);
+  std::memcpy(ctx->currentWord, w, sizeof w);
   ctx->wordNumber = int32_t(uint32_t(ctx->wordNumber) + 1u);
   return kTrvOk;
 }
