@@ -55,16 +55,24 @@ void writeScratch(const uint8_t *data, size_t size) {
   }
 }
 
+// The sanitizers' report channel, which stays open when libFuzzer closes
+// stderr (-close_fd_mask=2, for targets whose libraries chatter).
+extern "C" void __sanitizer_report_error_summary(const char *summary) __attribute__((weak));
+
 void fail(const char *what, const char *file, int line) {
-  std::fprintf(stderr, "fuzz: check failed at %s:%d: %s\n", file, line, what);
+  char message[512];
+  std::snprintf(message, sizeof message, "fuzz: check failed at %s:%d: %s", file, line, what);
+  std::fprintf(stderr, "%s\n", message);
+  if (__sanitizer_report_error_summary) __sanitizer_report_error_summary(message);
   std::abort();
 }
 
 uint32_t touch(const void *p, size_t n) {
-  const volatile uint8_t *b = static_cast<const uint8_t *>(p);
-  uint32_t sum = 0;
-  for (size_t i = 0; i < n; ++i) sum += b[i];
-  return sum;
+  // A copy reads the whole range at once, and the sanitizer checks it whole.
+  static uint8_t sink[4096];
+  const uint8_t *b = static_cast<const uint8_t *>(p);
+  for (size_t k = 0; k < n; k += sizeof sink) std::memcpy(sink, b + k, n - k < sizeof sink ? n - k : sizeof sink);
+  return n ? uint32_t(sink[0]) : 0;
 }
 
 uint8_t Input::u8() { return p_ < end_ ? *p_++ : 0; }
