@@ -83,3 +83,29 @@ function(tarvik_engine_unit name)
   endif()
   set_property(GLOBAL APPEND PROPERTY TARVIK_ENGINE_UNITS ${name})
 endfunction()
+
+# tarvik_jvm_test_env(ENV_VAR FLAGS_VAR [SUPPRESSIONS file]): the environment
+# and VM flags for tests that load our natives into a real Java VM.
+# Normal builds run the VM with -Xcheck:jni, which reports misuse of the
+# interface (local references beyond capacity, calls with an exception
+# pending) as warnings. In the sanitizer build the VM is not instrumented: the
+# sanitizer runtime is preloaded before it, the VM keeps its own use of
+# SIGSEGV, leak checking is off (the VM's allocations are not ours), and
+# -Xcheck:jni is left out because its guarded copies of string contents would
+# hide an overrun from the sanitizer.
+function(tarvik_jvm_test_env env_var flags_var)
+  cmake_parse_arguments(J "" "SUPPRESSIONS" "" ${ARGN})
+  if(TARVIK_SANITIZE)
+    execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-file-name=libclang_rt.asan-${CMAKE_SYSTEM_PROCESSOR}.so
+      OUTPUT_VARIABLE asan_runtime OUTPUT_STRIP_TRAILING_WHITESPACE)
+    set(options "handle_segv=0:allow_user_segv_handler=1:detect_leaks=0:abort_on_error=1")
+    if(J_SUPPRESSIONS)
+      string(APPEND options ":suppressions=${J_SUPPRESSIONS}")
+    endif()
+    set(${env_var} "LD_PRELOAD=${asan_runtime}" "ASAN_OPTIONS=${options}" PARENT_SCOPE)
+    set(${flags_var} "" PARENT_SCOPE)
+  else()
+    set(${env_var} "" PARENT_SCOPE)
+    set(${flags_var} -Xcheck:jni PARENT_SCOPE)
+  endif()
+endfunction()
