@@ -2,6 +2,7 @@
 // shipped library's exported functions, as any host program would.
 #include <cstdio>
 #include <exception>
+#include <new>
 #include <string>
 
 #include "tarvik/sound.h"
