@@ -3,12 +3,13 @@
 # 32-bit and 64-bit ARM Linux with Debian's cross compilers and run under
 # qemu-user. scripts/run_tests.sh runs it after the native suites; alone it
 # needs the packages of scripts/setup-cross.list (bash scripts/setup.sh).
-set -euo pipefail
+set -uo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
 
 jobs=$(nproc)
 start=$SECONDS
+failed=()
 for target in armhf:arm-linux-gnueabihf arm64:aarch64-linux-gnu; do
   name=${target%%:*} triplet=${target#*:}
   dir=build/cross-$name
@@ -17,8 +18,14 @@ for target in armhf:arm-linux-gnueabihf arm64:aarch64-linux-gnu; do
   # std::string and -Werror stops the build.
   cmake -S . -B "$dir" -G Ninja -DCMAKE_TOOLCHAIN_FILE="cmake/toolchains/$triplet.cmake" \
     -DCMAKE_BUILD_TYPE=Release -DCMAKE_C_FLAGS_RELEASE="-O2 -DNDEBUG" -DCMAKE_CXX_FLAGS_RELEASE="-O2 -DNDEBUG" \
-    -DTARVIK_JNI=OFF
-  cmake --build "$dir" -j "$jobs"
-  (cd "$dir" && ctest --output-on-failure -j "$jobs")
+    -DTARVIK_JNI=OFF &&
+    cmake --build "$dir" -j "$jobs" &&
+    (cd "$dir" && ctest --output-on-failure -j "$jobs") ||
+    failed+=("$name")
 done
 echo "cross stage: $((SECONDS - start)) s"
+# Both targets run even when the first fails, so one log shows every fault.
+if [ ${#failed[@]} -ne 0 ]; then
+  echo "cross stage FAILED on: ${failed[*]}"
+  exit 1
+fi
