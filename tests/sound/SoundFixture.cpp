@@ -4,6 +4,7 @@
 #include <set>
 
 #include "support/byte_order.h"
+#include "tarvik/locale.h"
 
 namespace soundtest {
 
@@ -46,37 +47,16 @@ std::unique_ptr<Base> compiled(const std::vector<trvtools::SoundWord> &words,
 }
 
 std::u16string u16(const std::string &s) {
-  std::u16string out;
-  for (size_t i = 0; i < s.size();) {
-    const uint8_t c = uint8_t(s[i]);
-    if (c < 0x80) {
-      out += char16_t(c);
-      i += 1;
-    } else if (c < 0xE0) {
-      out += char16_t((c & 0x1F) << 6 | (uint8_t(s[i + 1]) & 0x3F));
-      i += 2;
-    } else {
-      out += char16_t((c & 0x0F) << 12 | (uint8_t(s[i + 1]) & 0x3F) << 6 | (uint8_t(s[i + 2]) & 0x3F));
-      i += 3;
-    }
-  }
+  std::u16string out(s.size() + 1, u'\0');
+  StrUTF8_2_UTF16(reinterpret_cast<uint16_t *>(out.data()), reinterpret_cast<const uint8_t *>(s.c_str()));
+  out.resize(std::char_traits<char16_t>::length(out.c_str()));
   return out;
 }
 
 std::string utf8(const std::u16string &s) {
-  std::string out;
-  for (char16_t u : s) {
-    if (u < 0x80) {
-      out += char(u);
-    } else if (u < 0x800) {
-      out += char(0xC0 | u >> 6);
-      out += char(0x80 | (u & 0x3F));
-    } else {
-      out += char(0xE0 | u >> 12);
-      out += char(0x80 | (u >> 6 & 0x3F));
-      out += char(0x80 | (u & 0x3F));
-    }
-  }
+  std::string out(3 * s.size() + 1, '\0');
+  StrUTF16_2UTF8(reinterpret_cast<uint8_t *>(out.data()), reinterpret_cast<const uint16_t *>(s.c_str()));
+  out.resize(std::char_traits<char>::length(out.c_str()));
   return out;
 }
 

@@ -45,7 +45,8 @@ std::vector<trvtools::SoundWord> silent(const std::vector<std::string> &texts);
 // when either step fails).
 std::unique_ptr<Base> compiled(const std::vector<trvtools::SoundWord> &words, const trvtools::SoundBaseOptions &opt);
 
-std::u16string u16(const std::string &utf8);  // UTF-8 (up to three bytes a character) to UTF-16
+// UTF-8 to UTF-16 and back, by the engine's converters.
+std::u16string u16(const std::string &utf8);
 std::string utf8(const std::u16string &s);
 inline const uint16_t *w(const std::u16string &s) { return reinterpret_cast<const uint16_t *>(s.c_str()); }
 
