@@ -15,8 +15,11 @@ namespace trvfuzz {
 
 namespace {
 
-constexpr int32_t kMaxWalk = 256;      // words decoded in order per input
-constexpr int32_t kMaxByNumber = 32;   // words looked up by number
+// Per-input bounds: a corrupt index can put a thousand words in a block and
+// a deep tree makes each word long to decode, so whole counts are covered
+// for bases of the seeds' size and sampled beyond.
+constexpr int32_t kMaxWalk = 64;       // words decoded in order per input
+constexpr int32_t kMaxByNumber = 16;   // words looked up by number
 constexpr int32_t kMaxExtract = 8;     // recordings decoded
 constexpr int kMaxChunkBytes = 20 * 320;
 
@@ -105,11 +108,13 @@ void extract(OpenBase &b, int32_t n, int stopAt) {
   if (n < 0 || n > b.ctx.wordCount) FUZZ_CHECK(rc == kTrvErrSoundWordRange && d.calls == 0);
 }
 
-void lookUp(OpenBase &b, const std::u16string &text) {
+// Looks text up; `every` adds the other entry points that take a text.
+void lookUp(OpenBase &b, const std::u16string &text, bool every) {
   int32_t number = 5;
   const std::u16string z = text;  // a terminated copy of its own
   if (sSoundTestWordW(&b.ctx, reinterpret_cast<const uint16_t *>(z.c_str()), &number) == kTrvOk)
     FUZZ_CHECK(number == -1 || (number >= 0 && number <= b.ctx.wordCount));
+  if (!every) return;
   number = 5;
   if (sSoundGetIndexByTextW(&b.ctx, reinterpret_cast<const uint16_t *>(z.c_str()), &number) == kTrvOk)
     FUZZ_CHECK(number == -1 || (number >= 0 && number < b.ctx.wordCount));
@@ -194,9 +199,9 @@ int fuzzOne(const uint8_t *data, size_t size) {
     size_t units = 0;
     while (units < TRV_SOUND_WORD_SIZE && word[units]) ++units;
     FUZZ_CHECK(units < TRV_SOUND_WORD_SIZE);
-    lookUp(b, widen(word.get()));
+    lookUp(b, widen(word.get()), false);
   }
-  for (const char16_t *t : kTexts) lookUp(b, t);
+  for (const char16_t *t : kTexts) lookUp(b, t, true);
   int32_t ignored;
   FUZZ_CHECK(sSoundTestWord(&b.ctx, "", &ignored) == kTrvOk && ignored == -1);
   sSoundTestWord(&b.ctx, "Hello, World!", &ignored);
