@@ -111,7 +111,13 @@ int nextWord(GlobalContext *ctx, const uint8_t *table) {
   uint32_t endBit = in.bit(), endPage = in.page();
   for (;;) {
     uint8_t s;
-    if (const int rc = decodeSymbol(ctx->tree, last, in, s); rc != kTrvOk) return rc;
+    if (const int rc = decodeSymbol(ctx->tree, last, in, s); rc != kTrvOk) {
+      // A stream may end right after the digit that follows its last word:
+      // the end completes the word that digit starts, so a scan past the last
+      // word reaches wordCount instead of failing.
+      if (started && (rc == kTrvErrSoundBadStream || rc == kTrvErrNoResource)) break;
+      return rc;
+    }
     if (mapCase) s = lower[3 * s];
     if (!isDigit(s)) {
       if (length >= TRV_SOUND_WORD_SIZE - 1) return kTrvErrSoundWordTooLong;

@@ -259,7 +259,7 @@ TEST(SoundWords, CorruptWordLists) {
       {"branch to itself", [](HandBase &h) { h.tree[0] = 1; }, kTrvErrSoundBadTree},
       {"lone leaf", [](HandBase &h) { h.tree = {'a'}; }, kTrvErrSoundBadTree},
       {"empty tree", [](HandBase &h) { h.tree.clear(); }, kTrvErrSoundBadTree},
-      {"stream cut short", [](HandBase &h) { h.pages[0].resize(1); }, kTrvErrSoundBadStream},
+      {"stream cut to nothing", [](HandBase &h) { h.pages[0].clear(); }, kTrvErrSoundBadStream},
       {"no page", [](HandBase &h) { h.pages.clear(); }, kTrvErrNoResource},
       {"no digits", [](HandBase &h) {
          std::vector<bool> bits;
@@ -341,3 +341,27 @@ TEST(SoundWords, EmptyBase) {
 }
 
 }  // namespace
+
+// A stream that ends right after the digit that follows its last word (the
+// minimal layout): a text above every word still ends the scan at wordCount,
+// for every version and wherever the last page ends.
+TEST(SoundWords, TextAboveEveryWordOfAMinimalStream) {
+  for (uint32_t version : {5u, 6u, 7u}) {
+    for (uint32_t start : {0u, kPageBits - 40}) {
+      SCOPED_TRACE(testing::Message() << "version " << version << " start " << start);
+      if (version == 5 && start) continue;
+      Base b;
+      HandBase h;
+      h.version = version;
+      h.startBit = start;
+      h.words({"apple", "banana", "cherry"}, 2);
+      h.write(b.dir);
+      ASSERT_EQ(b.open(), 0);
+      for (const char *text : {"zebra", "cherryx", "cherry"}) {
+        int32_t number = -2;
+        ASSERT_EQ(sSoundTestWord(&b.ctx, text, &number), 0) << text;
+        EXPECT_EQ(number, std::string(text) == "cherry" ? 2 : -1) << text;
+      }
+    }
+  }
+}
