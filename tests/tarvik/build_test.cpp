@@ -49,8 +49,7 @@ TEST(ToolBuild, FolderOfWavFilesMakesABaseTheOtherCommandsRead) {
   dir.write("in/cherry.WAV", wav(10));
   dir.write("in/.hidden.wav", text("not read"));
   dir.write("in/notes.txt", text("not read"));
-  const std::string base = dir.path() + "out/frt.prc";
-  dir.mkdir("out");
+  const std::string base = dir.path() + "out/new/frt.prc";  // the folders are made
 
   const ToolRun r = runTarvik({"sound", "build", dir.path() + "in", "-o", base});
   EXPECT_EQ(r.status, 0) << r.err;

@@ -197,6 +197,8 @@ int runBuild(const Args &args) {
   checkWords(entries, opt.langCode);
   const std::vector<trvtools::SoundWord> words = readRecordings(entries, !quiet);
 
+  std::error_code made;
+  fs::create_directories(out.folder, made);  // a failure shows in the write
   std::string error;
   if (!compile(out, words, opt, !quiet, error)) throw Failure("cannot build '" + out.file() + "': " + error);
   if (quiet) return 0;
@@ -245,7 +247,8 @@ const Command kBuildCommand{
     "on failure no base is created or changed.\n"
     "\n"
     "options:\n"
-    "  -o, --output BASE          the base to write, FOLDER/ID.prc (ID: 1 to 4 bytes)\n"
+    "  -o, --output BASE          the base to write, FOLDER/ID.prc (ID: 1 to 4 bytes);\n"
+    "                             FOLDER is made when missing\n"
     "      --id ID, --dir FOLDER  the same as identifier and folder (default \".\")\n"
     "      --base-version N       format version 4 to 7 (6); 7 has longer block keys,\n"
     "                             4 and 5 hold at most 65535 words in one page\n"
