@@ -45,9 +45,18 @@ class Collation<uint8_t> {
       : entries_(entries), count_(count), records_(records) {}
 
   bool ignorable(uint8_t b) const { return b != 0 && entries_[b] == kIgnorableByte; }
+  // A byte that is an element of its own with a mass (never the terminator,
+  // which the caller has ruled out).
+  bool simple(uint8_t b) const { return entries_[b] > 255 && entries_[b] != kIgnorableByte; }
+  bool passesTogether(const uint8_t *a, const uint8_t *) const { return simple(*a); }
+  bool atEnd(uint8_t b) const { return b == 0; }
   bool exhausted(const Text &t) const { return *t.p == 0 && !t.pending(); }
   void skip(Text &t) const {
     while (ignorable(*t.p)) ++t.p;
+  }
+  void skipBoth(Text &l, Text &r) const {
+    skip(l);
+    skip(r);
   }
 
   // Reads the element at t.p (not the terminator) and advances past it.
@@ -122,9 +131,9 @@ uint16_t lookupMass(uint16_t unit, const CmpSimpleEntry *entries, uint32_t count
   while (high - low > 1) {
     uint32_t middle = (low + high) / 2;
     uint16_t u = entries[middle].unit;
-    if (u > unit) high = middle;
-    else if (u == unit) return entries[middle].mass;
-    else low = middle;
+    if (u == unit) return entries[middle].mass;
+    high = u > unit ? middle : high;  // written so that it compiles without a branch
+    low = u > unit ? low : middle;
   }
   if (entries[low].unit == unit) return entries[low].mass;
   if (entries[high].unit == unit) return entries[high].mass;
@@ -174,6 +183,34 @@ class Collation<uint16_t> {
 
   uint16_t mass(uint16_t unit) const { return lookupMass(unit, simple_, simpleCount_, mode_, 0); }
   bool atEnd(uint16_t u) const { return u == 0 || u == endOfKey_; }
+  // A unit with a mass of its own (the caller has ruled out the ends).
+  bool simple(uint16_t u) const {
+    uint16_t m = mass(u);
+    return m != 0 && !(m & TRV_CMP_COMPLEX_FLAG);
+  }
+  // True when the equal units at a and b (no mass pending on either text)
+  // give both texts the same element and leave them in step. A unit that no
+  // run of two or more units starts with is always a one-unit element, so its
+  // mass need not be looked up; past an ignorable unit the walk must not land
+  // on the end-of-key unit, which a skip would pass when it too is ignorable.
+  bool passesTogether(const uint16_t *a, const uint16_t *b) const {
+    uint16_t u = *a;
+    if (endOfKey_ != 0 && (a[1] == endOfKey_ || b[1] == endOfKey_)) return simple(u);
+    return mayStartRun(u) ? simple(u) : true;
+  }
+
+  // Whether some complex entry of two or more units starts with u: a filter
+  // by the low six bits of the first units, built on first use; a table of
+  // many complex entries is not scanned and every unit may start a run.
+  bool mayStartRun(uint16_t u) const {
+    if (!runStartsKnown_) {
+      runStartsKnown_ = true;
+      runStarts_ = complexCount_ > kRunScanLimit ? ~uint64_t(0) : 0;
+      for (uint32_t i = 0; i < complexCount_ && complexCount_ <= kRunScanLimit; ++i)
+        if (complex_[i].units[1] != 0) runStarts_ |= uint64_t(1) << (complex_[i].units[0] & 63);
+    }
+    return (runStarts_ >> (u & 63)) & 1;
+  }
   bool exhausted(const Text &t) const { return atEnd(*t.p) && !t.pending(); }
 
   // Skips units of mass 0, stopping only at the terminator; keeps the mass of
@@ -182,6 +219,10 @@ class Collation<uint16_t> {
     for (; *t.p != 0; ++t.p)
       if ((t.cached = mass(*t.p)) != 0) return;
     t.cached = 0;
+  }
+  void skipBoth(Text &l, Text &r) const {
+    skip(l);
+    skip(r);
   }
   // Skips units of mass 0, stopping at the terminator and the end-of-key unit.
   void skipToEnd(Text &t) const {
@@ -214,10 +255,13 @@ class Collation<uint16_t> {
   }
 
  private:
+  static constexpr uint32_t kRunScanLimit = 64;
   const CmpSimpleEntry *simple_;
   const CmpComplexEntry *complex_;
   uint32_t simpleCount_, complexCount_, mode_;
   uint16_t endOfKey_;
+  mutable bool runStartsKnown_ = false;
+  mutable uint64_t runStarts_ = 0;
 };
 
 // Takes the next mass of a text: a pending one of its element, else the first
@@ -234,8 +278,20 @@ int collate(const Unit *left, const Unit *right, const Collation<Unit> &c) {
   typename Collation<Unit>::Text l{left}, r{right};
   for (;;) {
     if (c.exhausted(l) || c.exhausted(r)) break;
-    c.skip(l);
-    c.skip(r);
+    // Equal units that make equal one-unit elements: take them on both at once.
+    if (!l.pending() && !r.pending() && *l.p == *r.p) {
+      const Unit *a = l.p, *b = r.p;
+      while (*a == *b && !c.atEnd(*a) && c.passesTogether(a, b)) {
+        ++a;
+        ++b;
+      }
+      if (a != l.p) {
+        l.p = a;
+        r.p = b;
+        continue;
+      }
+    }
+    c.skipBoth(l, r);
     if (c.exhausted(l) || c.exhausted(r)) break;
     advance(c, l);
     advance(c, r);

@@ -223,6 +223,7 @@ TEST(WideCollation, IgnorableEndOfKeyIsSkippedInsideAText) {
   std::vector<uint8_t> bytes = t.bytes();
   EXPECT_EQ(StrWCMP(u16(u"ab\tz"), u16(u"abz"), bytes.data()), -1);
   EXPECT_EQ(StrWCMP(u16(u"ab-\tz"), u16(u"abz"), bytes.data()), 0);
+  EXPECT_EQ(StrWCMP(u16(u"a-\tz"), u16(u"a-\ty"), bytes.data()), 1);  // equal up to the skipped unit
 }
 
 TEST(WideCollation, DirectModeIgnoresUnitsPastTheCount) {
