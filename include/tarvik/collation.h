@@ -152,9 +152,10 @@ TRV_API uint16_t GetMass(uint16_t unit, const CmpSimpleEntry *entries, uint32_t 
 TRV_API uint16_t GetComplex(const uint16_t *text, uint32_t first, uint16_t *masses,
                             const CmpComplexEntry *entries);
 
-/* The number of masses text yields under table (ignorable units count 0, an
- * element counts one per mass), stopping at the terminator or the end-of-key
- * unit; StrWLen(text) with a null table. */
+/* The effective length of text under table, up to its terminator or
+ * end-of-key unit: a one-unit element counts 1, a complex character the units
+ * it covers plus one for each mass after its first, an ignorable unit 0.
+ * StrWLen(text) with a null table. */
 TRV_API uint32_t StrWEffectiveLen(const uint16_t *text, const void *table);
 
 /* Copies text into output without its ignorable units, up to the terminator
