@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "support/byte_order.h"
+#include "support/held.h"
 #include "tarvik/bundle.h"
 #include "tarvik/container.h"
 #include "tarvik/errors.h"
@@ -21,56 +22,23 @@ constexpr uint32_t kNameSize = 128;
 constexpr uint32_t kRecordSize = 8;      // "COMP" record
 constexpr uint32_t kLangNameOffset = 4;  // "LANG": language code, then the name
 
-// The bundle database, closed on every return.
-class OpenBundle {
- public:
-  OpenBundle() = default;
-  OpenBundle(const OpenBundle &) = delete;
-  OpenBundle &operator=(const OpenBundle &) = delete;
-  ~OpenBundle() { trvCloseDictionary(&db_); }
-  int open(uint32_t bundle, const char *path) { return trvOpenDictionary(&db_, bundle, path); }
-  DatabaseHandle *get() { return &db_; }
-
- private:
-  DatabaseHandle db_{};
-};
-
-// One loaded resource, released on every return; the view's bounds are the
-// resource's.
-class LoadedResource {
- public:
-  LoadedResource() = default;
-  LoadedResource(const LoadedResource &) = delete;
-  LoadedResource &operator=(const LoadedResource &) = delete;
-  ~LoadedResource() { release(); }
-
-  int load(OpenBundle &db, uint32_t type, int number) { return trvGetResource(&h_, db.get(), type, number); }
-  void release() {
-    trvCloseResource(&h_);
-    MemSet(&h_, sizeof h_, 0);
-  }
-  const uint8_t *data() const { return h_.data; }
-  uint32_t length() const { return h_.length; }
-  bool has(uint32_t offset, uint32_t size) const { return h_.length >= offset && h_.length - offset >= size; }
-
- private:
-  ResourceHandle h_{};
-};
+using trv::HeldResource;
+using trv::OpenDatabase;
 
 // Opens the bundle, loads (type, 0) and runs work on it; the container's
 // codes come back unchanged and nothing stays open.
 template <class Work>
 int withResource(uint32_t bundle, const char *path, uint32_t type, Work work) {
-  OpenBundle db;
+  OpenDatabase db;
   if (int rc = db.open(bundle, path)) return rc;
-  LoadedResource res;
-  if (int rc = res.load(db, type, 0)) return rc;
+  HeldResource res;
+  if (int rc = res.load(db.get(), type, 0)) return rc;
   return work(res);
 }
 
 // Units of the terminated UTF-16 name in "LANG" from byte 4, or -1 when the
 // resource ends before the terminator.
-long langNameUnits(const LoadedResource &lang) {
+long langNameUnits(const HeldResource &lang) {
   const uint32_t room = (lang.length() - kLangNameOffset) / 2;
   const uint8_t *p = lang.data() + kLangNameOffset;
   for (uint32_t i = 0; i < room; ++i) {
@@ -86,7 +54,7 @@ long langNameUnits(const LoadedResource &lang) {
 extern "C" {
 
 TRV_API int BundleIsComponentOf(uint32_t bundle, uint32_t dictionary, const char *path) {
-  return withResource(bundle, path, kComp, [&](LoadedResource &comp) {
+  return withResource(bundle, path, kComp, [&](HeldResource &comp) {
     for (uint32_t at = 0; comp.has(at, kRecordSize); at += kRecordSize)
       if (trv::le32(comp.data() + at) == dictionary) return int(kTrvOk);
     return int(kTrvErrNotComponent);
@@ -95,7 +63,7 @@ TRV_API int BundleIsComponentOf(uint32_t bundle, uint32_t dictionary, const char
 
 TRV_API int BundleGetComponentCount(uint32_t bundle, uint16_t *count, const char *path) {
   if (!count) return kTrvErrNullArgument;
-  return withResource(bundle, path, kHead, [&](LoadedResource &head) {
+  return withResource(bundle, path, kHead, [&](HeldResource &head) {
     if (!head.has(kCountOffset, 2)) return int(kTrvErrBundleCorrupt);
     *count = trv::be16(head.data() + kCountOffset);
     return int(kTrvOk);
@@ -104,7 +72,7 @@ TRV_API int BundleGetComponentCount(uint32_t bundle, uint16_t *count, const char
 
 TRV_API int BundleGetComponents(uint32_t bundle, void *destination, uint16_t *size, const char *path) {
   if (!destination || !size) return kTrvErrNullArgument;
-  return withResource(bundle, path, kComp, [&](LoadedResource &comp) {
+  return withResource(bundle, path, kComp, [&](HeldResource &comp) {
     if (comp.length() < *size) *size = uint16_t(comp.length());
     MemMove(destination, comp.data(), *size);
     return int(kTrvOk);
@@ -113,7 +81,7 @@ TRV_API int BundleGetComponents(uint32_t bundle, void *destination, uint16_t *si
 
 TRV_API int BundleGetComponent(uint32_t bundle, uint32_t index, void *destination, const char *path) {
   if (!destination) return kTrvErrNullArgument;
-  return withResource(bundle, path, kComp, [&](LoadedResource &comp) {
+  return withResource(bundle, path, kComp, [&](HeldResource &comp) {
     if (index >= comp.length() / kRecordSize) return int(kTrvErrBundleIndex);
     MemMove(destination, comp.data() + index * kRecordSize, kRecordSize);
     return int(kTrvOk);
@@ -122,7 +90,7 @@ TRV_API int BundleGetComponent(uint32_t bundle, uint32_t index, void *destinatio
 
 TRV_API int BundleGetName(uint32_t bundle, uint8_t *destination, const char *path) {
   if (!destination) return kTrvErrNullArgument;
-  return withResource(bundle, path, kHead, [&](LoadedResource &head) {
+  return withResource(bundle, path, kHead, [&](HeldResource &head) {
     if (!head.has(kNameOffset, kNameSize)) return int(kTrvErrBundleCorrupt);
     MemMove(destination, head.data() + kNameOffset, kNameSize);
     return int(kTrvOk);
@@ -132,14 +100,14 @@ TRV_API int BundleGetName(uint32_t bundle, uint8_t *destination, const char *pat
 TRV_API int BundleGetUnicodeName(uint32_t bundle, uint32_t language, uint16_t *destination, uint32_t size,
                                  const char *path) {
   if (!destination) return kTrvErrNullArgument;
-  OpenBundle db;
+  OpenDatabase db;
   if (int rc = db.open(bundle, path)) return rc;
 
   // The localised names are numbered from 0 without gaps; the first that
   // cannot be loaded ends them. Each number is a distinct resource, so the
   // walk ends within the directory.
-  LoadedResource res;
-  for (int n = 0; res.load(db, kLang, n) == kTrvOk; ++n) {
+  HeldResource res;
+  for (int n = 0; res.load(db.get(), kLang, n) == kTrvOk; ++n) {
     if (!res.has(0, kLangNameOffset)) return kTrvErrBundleCorrupt;
     if (trv::le32(res.data()) == language) {
       if (langNameUnits(res) < 0) return kTrvErrBundleCorrupt;
@@ -149,7 +117,7 @@ TRV_API int BundleGetUnicodeName(uint32_t bundle, uint32_t language, uint16_t *d
     res.release();
   }
 
-  if (int rc = res.load(db, kHead, 0)) return rc;
+  if (int rc = res.load(db.get(), kHead, 0)) return rc;
   if (!res.has(kNameOffset, kNameSize)) return kTrvErrBundleCorrupt;
   const uint8_t *name = res.data() + kNameOffset;
   if (!std::memchr(name, 0, kNameSize)) return kTrvErrBundleCorrupt;

@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "support/byte_order.h"
+#include "support/held.h"
 #include "tarvik/container.h"
 #include "tarvik/errors.h"
 #include "tarvik/locale.h"
@@ -14,6 +15,9 @@
 #include "tarvik/support.h"
 
 namespace trv::sound {
+
+using trv::HeldBlock;
+using trv::HeldResource;
 
 constexpr uint32_t kData = TRV_TYPE('D', 'A', 'T', 'A');
 constexpr uint32_t kWave = TRV_TYPE('W', 'A', 'V', 'E');
@@ -93,22 +97,6 @@ int goToNearIndex(GlobalContext *ctx, int32_t number);
 int nextWord(GlobalContext *ctx, const uint8_t *table);
 int testWord(GlobalContext *ctx, const char *text, int32_t *number);
 
-// Releases a resource block on every path.
-class HeldResource {
- public:
-  HeldResource() = default;
-  HeldResource(const HeldResource &) = delete;
-  HeldResource &operator=(const HeldResource &) = delete;
-  ~HeldResource() {
-    if (h_.block) trvCloseResource(&h_);
-  }
-  ResourceHandle *get() { return &h_; }
-  ResourceHandle *operator->() { return &h_; }
-
- private:
-  ResourceHandle h_{};
-};
-
 // A cleared MemPtrNew record that is closed with close() and freed on every
 // path unless released (the database handle, a heap resource handle).
 template <class T, int (*close)(T *)>
@@ -137,21 +125,6 @@ class HeapRecord {
 };
 using HeldDatabase = HeapRecord<DatabaseHandle, trvCloseDictionary>;
 using HeapResource = HeapRecord<ResourceHandle, trvCloseResource>;
-
-// A MemPtrNew block freed on every path.
-template <class T>
-class HeldBlock {
- public:
-  explicit HeldBlock(uint32_t bytes) : p_(static_cast<T *>(MemPtrNew(bytes))) {}
-  HeldBlock(const HeldBlock &) = delete;
-  HeldBlock &operator=(const HeldBlock &) = delete;
-  ~HeldBlock() { MemPtrFree(p_); }
-  T *get() const { return p_; }
-  explicit operator bool() const { return p_ != nullptr; }
-
- private:
-  T *p_;
-};
 
 // Locates the recording of word n: loads its "WAVE" into res and points
 // data/length at the recording inside it. Returns 0, the container's code or
