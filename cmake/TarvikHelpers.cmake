@@ -109,3 +109,15 @@ function(tarvik_jvm_test_env env_var flags_var)
     set(${flags_var} -Xcheck:jni PARENT_SCOPE)
   endif()
 endfunction()
+
+# Adds every sub-folder of the current source folder that has a
+# CMakeLists.txt, in name order (the per-area test and benchmark folders).
+function(tarvik_add_area_folders)
+  file(GLOB areas LIST_DIRECTORIES true RELATIVE ${CMAKE_CURRENT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR}/*)
+  list(SORT areas)
+  foreach(area IN LISTS areas)
+    if(EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${area}/CMakeLists.txt)
+      add_subdirectory(${area})
+    endif()
+  endforeach()
+endfunction()
