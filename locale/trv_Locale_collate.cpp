@@ -4,7 +4,6 @@
 //
 // Tables are untrusted: a view takes the counts from the table's own header
 // once, and every index read from an entry is checked against them.
-#include "tarvik/errors.h"
 #include "tarvik/locale.h"
 
 namespace {
@@ -53,10 +52,6 @@ class Collation<uint8_t> {
   bool exhausted(const Text &t) const { return *t.p == 0 && !t.pending(); }
   void skip(Text &t) const {
     while (ignorable(*t.p)) ++t.p;
-  }
-  void skipBoth(Text &l, Text &r) const {
-    skip(l);
-    skip(r);
   }
 
   // Reads the element at t.p (not the terminator) and advances past it.
@@ -220,10 +215,6 @@ class Collation<uint16_t> {
       if ((t.cached = mass(*t.p)) != 0) return;
     t.cached = 0;
   }
-  void skipBoth(Text &l, Text &r) const {
-    skip(l);
-    skip(r);
-  }
   // Skips units of mass 0, stopping at the terminator and the end-of-key unit.
   void skipToEnd(Text &t) const {
     while (!atEnd(*t.p) && mass(*t.p) == 0) ++t.p;
@@ -291,7 +282,8 @@ int collate(const Unit *left, const Unit *right, const Collation<Unit> &c) {
         continue;
       }
     }
-    c.skipBoth(l, r);
+    c.skip(l);
+    c.skip(r);
     if (c.exhausted(l) || c.exhausted(r)) break;
     advance(c, l);
     advance(c, r);
