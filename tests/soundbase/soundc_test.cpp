@@ -4,6 +4,7 @@
 
 #include <sys/wait.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -38,7 +39,10 @@ struct ToolRun {
 
 ToolRun soundc(const trvtest::TempDir &dir, const std::string &args) {
   const std::string out = dir.path() + "stdout", err = dir.path() + "stderr";
-  const std::string cmd = std::string(TARVIK_SOUNDC) + " " + args + " >" + out + " 2>" + err;
+  // A cross build starts the program through its emulator.
+  const char *emulator = std::getenv("TARVIK_RUN");
+  const std::string cmd =
+      std::string(emulator ? emulator : "") + " " + TARVIK_SOUNDC + " " + args + " >" + out + " 2>" + err;
   const int raw = std::system(cmd.c_str());
   auto slurp = [](const std::string &p) {
     std::ifstream in(p);
