@@ -2,21 +2,22 @@
 # Builds the libFuzzer targets (clang, AddressSanitizer + UndefinedBehavior-
 # Sanitizer) in build/fuzz, makes their seed corpora with the project's own
 # writers and runs every target for FUZZ_SECONDS (60 by default) on top of
-# them, as many at once as there are cores. Any finding (crash, sanitizer
-# report, leak, hang, memory blow-up) fails the stage and prints its input.
+# them, as many at once as there are cores (FUZZ_JOBS caps it). Any finding
+# (crash, sanitizer report, leak, hang, memory blow-up) fails the stage and
+# prints its input.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
 
 seconds=${FUZZ_SECONDS:-60}
 build=build/fuzz
-cores=$(nproc)
+cores=${FUZZ_JOBS:-$(nproc)}
 started=$(date +%s)
 
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DTARVIK_SANITIZE=ON -DTARVIK_FUZZ=ON -DTARVIK_TESTS=OFF -DTARVIK_BENCH=OFF -DTARVIK_JNI=OFF \
   -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ >/dev/null
-cmake --build "$build" -j "$cores" --target fuzz_all
+cmake --build "$build" -j "$(nproc)" --target fuzz_all
 
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:symbolize=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
