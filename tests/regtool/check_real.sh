@@ -11,7 +11,8 @@ if [ -e /dev/mirdek ]; then
   echo "/dev/mirdek exists here; the no-device run is skipped"
   [ $fail = 0 ] && exit 77
 else
-  out=$("$bin" -r 0x1000 4)
+  # $TARVIK_RUN, when set, is the emulator of a cross build.
+  out=$(${TARVIK_RUN:-} "$bin" -r 0x1000 4)
   rc=$?
   if [ "$out" != "Open device failed" ] || [ $rc != 255 ]; then
     echo "no device: got '$out' and status $rc, want 'Open device failed' and 255"; fail=1
