@@ -1,5 +1,6 @@
 // tarvik sound list / find: the word list of a base, whole or by lookup.
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -10,25 +11,45 @@ namespace tarvik {
 
 namespace {
 
+// Where the next word of the stream starts. The reader reloads the page when
+// it differs from the one it holds, so putting these back is enough to resume.
+struct StreamPosition {
+  uint8_t word[sizeof GlobalContext::currentWord];
+  uint32_t bit, page;
+  int32_t number;
+
+  static StreamPosition of(const GlobalContext &ctx) {
+    StreamPosition p{{}, ctx.bitPosition, ctx.page, ctx.wordNumber};
+    std::memcpy(p.word, ctx.currentWord, sizeof p.word);
+    return p;
+  }
+  void restore(GlobalContext &ctx) const {
+    std::memcpy(ctx.currentWord, word, sizeof word);
+    ctx.bitPosition = bit;
+    ctx.page = page;
+    ctx.wordNumber = number;
+  }
+};
+
 int runList(const Args &args) {
   if (args.operands().size() != 1) throw UsageError(args.operands().empty() ? "missing BASE" : "too many operands");
   SoundBase base(args.operands()[0]);
   GlobalContext *ctx = base.ctx();
   const int32_t count = base.wordCount();
   if (count <= 0) return 0;
-  if (const int code = sSoundGoToNearIndex(ctx, 0); code != 0)
-    throw Failure("cannot read the word list of '" + base.path().file() + "': " + describeCode(code));
-  // One pass over the stream: a block's first word is coded against a prefix
-  // its predecessor shares, so the words decode in order without a seek.
+  // One pass over the stream. The first word of a block is coded against the
+  // block's key, not against the word before it, so at every block start the
+  // pass seeks there; elsewhere it keeps the position the last word left.
   std::string out;
   for (int32_t i = 0; i < count; ++i) {
-    const uint32_t page = ctx->page, bit = ctx->bitPosition;
+    const StreamPosition kept = StreamPosition::of(*ctx);
+    if (const int code = sSoundGoToNearIndex(ctx, i); code != 0)
+      throw Failure("cannot read the word list of '" + base.path().file() + "': " + describeCode(code));
+    if (ctx->wordNumber != i - 1) kept.restore(*ctx);
     if (const int code = sSoundNextWord(ctx, nullptr); code != 0)
       throw Failure("cannot read word " + std::to_string(i) + " of '" + base.path().file() +
                     "': " + describeCode(code));
-    // A damaged tree can yield words that take no bits: the count in the
-    // header would then be walked in vain.
-    if (ctx->wordNumber != i || (ctx->page == page && ctx->bitPosition == bit))
+    if (ctx->wordNumber != i)
       throw Failure("the word list of '" + base.path().file() + "' is damaged near word " + std::to_string(i));
     out += std::to_string(i);
     out += '\t';
