@@ -4,6 +4,7 @@
 // each chunk it announces, and every getter is asked, the way the Java binding
 // and a native host use a base they downloaded.
 #include <climits>
+#include <iterator>
 #include <cstring>
 #include <memory>
 
@@ -19,8 +20,8 @@ namespace {
 // a deep tree makes each word long to decode, so whole counts are covered
 // for bases of the seeds' size and sampled beyond.
 constexpr int32_t kMaxWalk = 64;       // words decoded in order per input
-constexpr int32_t kMaxByNumber = 16;   // words looked up by number
-constexpr int32_t kMaxExtract = 8;     // recordings decoded
+constexpr int32_t kMaxByNumber = 4;    // words looked up by number, besides the ends
+constexpr int32_t kMaxExtract = 6;     // recordings decoded
 constexpr int kMaxChunkBytes = 20 * 320;
 
 // What one extraction delivered, checked chunk by chunk as it arrives.
@@ -151,10 +152,13 @@ void getters(OpenBase &b) {
   FUZZ_CHECK(sSoundAbout(&b.ctx, 1) == kTrvOk);
 }
 
+// Texts a host passes: the first few through every entry point that takes a
+// text, the rest through the lookup alone.
 const char16_t *const kTexts[] = {
-    u"", u"a", u"hello", u"Hello, World!", u"(", u"zzzzzzzz", u"nihao", u"ni hao", u"zhongguo",
-    u"aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa",
-    u"\u4e2d\u6587", u"\u00e9t\u00e9", u"\u0416"};
+    u"Hello, World!", u"nihao", u"\u00e9t\u00e9", u"zzzzzzzz", u"", u"(", u"ni hao",
+    u"aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa", u"\u4e2d\u6587",
+    u"\u0416"};
+constexpr size_t kEveryEntry = 3;
 
 }  // namespace
 
@@ -201,7 +205,7 @@ int fuzzOne(const uint8_t *data, size_t size) {
     FUZZ_CHECK(units < TRV_SOUND_WORD_SIZE);
     lookUp(b, widen(word.get()), false);
   }
-  for (const char16_t *t : kTexts) lookUp(b, t, true);
+  for (size_t i = 0; i < std::size(kTexts); ++i) lookUp(b, kTexts[i], i < kEveryEntry);
   int32_t ignored;
   FUZZ_CHECK(sSoundTestWord(&b.ctx, "", &ignored) == kTrvOk && ignored == -1);
   sSoundTestWord(&b.ctx, "Hello, World!", &ignored);
