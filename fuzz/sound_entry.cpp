@@ -101,6 +101,8 @@ void extract(OpenBase &b, int32_t n, int stopAt) {
     FUZZ_CHECK(sized == kTrvOk);  // what can be extracted can be sized
     FUZZ_CHECK(d.delivered <= predicted);
     FUZZ_CHECK(predicted - d.delivered < 10 * 640);  // rounded up to one chunk at most
+    const uint32_t frames = d.delivered / 640;
+    FUZZ_CHECK(position == d.start + (frames + frames % 10) * 640);
   } else if (rc == 77) {
     FUZZ_CHECK(d.calls == stopAt);  // the callback's code stops the recording at once
   } else {
