@@ -186,11 +186,13 @@ class Collation<uint16_t> {
   // True when the equal units at a and b (no mass pending on either text)
   // give both texts the same element and leave them in step. A unit that no
   // run of two or more units starts with is always a one-unit element, so its
-  // mass need not be looked up; past an ignorable unit the walk must not land
-  // on the end-of-key unit, which a skip would pass when it too is ignorable.
+  // mass need not be looked up. Only a unit of one mass may be passed right
+  // before an end of either text: the walk would otherwise stop there, where
+  // the skip that follows an ignorable unit or a pending mass runs on past an
+  // ignorable end-of-key unit of the other text.
   bool passesTogether(const uint16_t *a, const uint16_t *b) const {
     uint16_t u = *a;
-    if (endOfKey_ != 0 && (a[1] == endOfKey_ || b[1] == endOfKey_)) return simple(u);
+    if (atEnd(a[1]) || atEnd(b[1])) return simple(u);
     return mayStartRun(u) ? simple(u) : true;
   }
 
