@@ -211,6 +211,17 @@ int fuzzOne(const uint8_t *data, size_t size) {
   int32_t ignored;
   FUZZ_CHECK(sSoundTestWord(&b.ctx, "", &ignored) == kTrvOk && ignored == -1);
   sSoundTestWord(&b.ctx, "Hello, World!", &ignored);
+  uint32_t wavSize;
+  sSoundGetWAVSize(&b.ctx, "hello", &wavSize);
+  sSoundGoToNearText(&b.ctx, "zebra");
+  if (b.ctx.isChinese) {
+    std::unique_ptr<int32_t[]> results(new int32_t[TRV_SOUND_CHINESE_RESULTS]);  // exactly the room promised
+    for (int i = 0; i < TRV_SOUND_CHINESE_RESULTS; ++i) results[i] = -1;
+    const int split = sSoundSearchChinese(&b.ctx, reinterpret_cast<const uint16_t *>(u"nihaozhongguo"), results.get(), 0);
+    FUZZ_CHECK(split == 0 || split == 1);
+  }
+  char text[] = "  Hello, (World)  ";
+  sSoundStringPreprocess(&b.ctx, text, nullptr);
 
   // Recordings: the ends of the range, a sample between, and one stopped by
   // its callback.
@@ -218,6 +229,8 @@ int fuzzOne(const uint8_t *data, size_t size) {
   if (count > 0) extract(b, 0, 1);
   b.delivery = Delivery{};
   sSoundGetWord(&b.ctx, "hello");
+  b.delivery = Delivery{};
+  sSoundGetWordW(&b.ctx, reinterpret_cast<const uint16_t *>(u"Hello"));
   b.delivery = Delivery{};
   b.delivery.strict = false;
   sSoundPlayByTextW(&b.ctx, reinterpret_cast<const uint16_t *>(u"nihao"), &ignored, 1);
