@@ -1,6 +1,8 @@
 // The collation comparisons of byte and UTF-16 strings. One comparison loop
 // serves both families; a Collation<Unit> supplies what differs between them
-// (how a table is read, what ends a text, how the last step decides).
+// (how a table is read, what ends a text, how the last step decides). The
+// wide family first runs a leaner loop for the common elements of one unit and
+// one mass, and hands over to the shared loop at anything else.
 //
 // Tables are untrusted: a view takes the counts from the table's own header
 // once, and every index read from an entry is checked against them.
@@ -177,6 +179,9 @@ class Collation<uint16_t> {
   }
 
   uint16_t mass(uint16_t unit) const { return lookupMass(unit, simple_, simpleCount_, mode_, 0); }
+  bool direct() const { return mode_ == TRV_WIDE_CMP_DIRECT; }
+  const CmpSimpleEntry *simpleEntries() const { return simple_; }
+  uint32_t simpleCount() const { return simpleCount_; }
   bool atEnd(uint16_t u) const { return u == 0 || u == endOfKey_; }
   // A unit with a mass of its own (the caller has ruled out the ends).
   bool simple(uint16_t u) const {
@@ -294,6 +299,65 @@ int collate(const Unit *left, const Unit *right, const Collation<Unit> &c) {
   return c.finish(l, r);
 }
 
+// Kept out of line so that the loop below stays in registers.
+[[gnu::noinline]] int finishWide(const uint16_t *a, const uint16_t *b, const Collation<uint16_t> &c) {
+  return collate(a, b, c);
+}
+
+// Mass lookups with the table's mode fixed, for the loop below.
+struct DirectMasses {
+  static constexpr bool kCheap = true;  // cheaper than the run-start filter
+  const CmpSimpleEntry *entries;
+  uint32_t count;
+  uint16_t operator()(uint16_t unit) const { return unit < count ? entries[unit].mass : 0; }
+};
+struct SortedMasses {
+  static constexpr bool kCheap = false;
+  const CmpSimpleEntry *entries;
+  uint32_t count;
+  uint16_t operator()(uint16_t unit) const { return lookupMass(unit, entries, count, TRV_WIDE_CMP_SORTED, 0); }
+};
+
+// The wide comparison. While neither text has a mass pending and both read
+// elements of one unit and one mass, a step of the loop is only the skip, two
+// lookups and a compare, done here without the per-text state; at a complex
+// start unit or an end, collate() goes on from the same positions.
+template <class Masses>
+int collateWide(const uint16_t *a, const uint16_t *b, const Collation<uint16_t> &c, Masses mass) {
+  for (;;) {
+    uint16_t ua = *a, ub = *b, ma, mb;
+    if (ua == ub) {
+      if (c.atEnd(ua)) return 0;
+      if constexpr (Masses::kCheap) {
+        ma = mb = mass(ua);
+        if (ma != 0 && !(ma & TRV_CMP_COMPLEX_FLAG)) {
+          ++a;
+          ++b;
+          continue;
+        }
+      } else {
+        if (!c.atEnd(a[1]) && !c.atEnd(b[1]) && !c.mayStartRun(ua)) {
+          ++a;
+          ++b;
+          continue;
+        }
+        ma = mb = mass(ua);
+      }
+    } else {
+      if (c.atEnd(ua) || c.atEnd(ub)) break;
+      ma = mass(ua);
+      mb = mass(ub);
+    }
+    while (ma == 0 && *++a != 0) ma = mass(*a);
+    while (mb == 0 && *++b != 0) mb = mass(*b);
+    if (c.atEnd(*a) || c.atEnd(*b) || ((ma | mb) & TRV_CMP_COMPLEX_FLAG)) break;
+    if (ma != mb) return ma < mb ? -1 : 1;
+    ++a;
+    ++b;
+  }
+  return finishWide(a, b, c);
+}
+
 }  // namespace
 
 extern "C" {
@@ -344,7 +408,9 @@ int ChrCMP(uint8_t left, uint8_t right, const uint32_t *entries) {
 
 int StrWCMP(const uint16_t *left, const uint16_t *right, const void *table) {
   if (!table) return int(int16_t(StrWCmp(left, right)));
-  return collate(left, right, Collation<uint16_t>(table));
+  const Collation<uint16_t> c(table);
+  if (c.direct()) return collateWide(left, right, c, DirectMasses{c.simpleEntries(), c.simpleCount()});
+  return collateWide(left, right, c, SortedMasses{c.simpleEntries(), c.simpleCount()});
 }
 
 uint16_t GetMass(uint16_t unit, const CmpSimpleEntry *entries, uint32_t count, uint32_t mode, uint16_t def) {

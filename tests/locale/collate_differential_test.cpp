@@ -39,9 +39,9 @@ struct PlainWide {
     endOfKey = h.endOfKey;
   }
 
-  uint16_t mass(uint16_t u) const {
-    if (mode == TRV_WIDE_CMP_DIRECT) return u < simpleCount ? simple[u].mass : 0;
-    if (simpleCount == 0) return 0;
+  uint16_t mass(uint16_t u, uint16_t def = 0) const {
+    if (mode == TRV_WIDE_CMP_DIRECT) return u < simpleCount ? simple[u].mass : def;
+    if (simpleCount == 0) return def;
     uint32_t low = 0, high = simpleCount - 1;
     while (high - low > 1) {
       uint32_t middle = (low + high) / 2;
@@ -51,7 +51,7 @@ struct PlainWide {
     }
     if (simple[low].unit == u) return simple[low].mass;
     if (simple[high].unit == u) return simple[high].mass;
-    return 0;
+    return def;
   }
 
   uint32_t matchComplex(const uint16_t *text, uint32_t first, uint16_t *masses) const {
@@ -210,6 +210,10 @@ TEST(CollationShortcuts, WideCompareMatchesThePlainWalk) {
     WideSample s = randomWide(rng);
     std::vector<uint8_t> exact(s.table);  // no slack after the declared entries
     PlainWide plain(exact.data());
+    for (uint32_t u = 0; u < 0x150; ++u)  // a default shows which units have no entry
+      ASSERT_EQ(GetMass(uint16_t(u), plain.simple, plain.simpleCount, plain.mode, 0x1234),
+                plain.mass(uint16_t(u), 0x1234))
+          << "round " << round << " unit " << u;
     for (const std::u16string &a : s.texts)
       for (const std::u16string &b : s.texts) {
         int want = plain.compare(u16(a), u16(b));
