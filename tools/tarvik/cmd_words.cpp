@@ -77,8 +77,12 @@ std::string syllables(SoundBase &base, const std::string &word) {
   std::string numbers, texts;
   for (const int32_t n : results) {
     if (n < 0) break;
-    numbers += (numbers.empty() ? "" : "+") + std::to_string(n);
-    texts += (texts.empty() ? "" : "+") + base.wordAt(n);
+    if (!numbers.empty()) {
+      numbers += '+';
+      texts += '+';
+    }
+    numbers += std::to_string(n);
+    texts += base.wordAt(n);
   }
   return numbers + "\t" + texts;
 }
