@@ -180,8 +180,10 @@ TRV_API int sSoundGoToNearText(GlobalContext *ctx, const char *text);
  * kTrvErrSoundWordRange (number outside 0..wordCount-1) or a word-list code. */
 TRV_API int sSoundGoToNearIndex(GlobalContext *ctx, int32_t number);
 
-/* Decodes the next word into currentWord and adds 1 to wordNumber. On failure
- * the position and currentWord are unchanged. Returns 0,
+/* Decodes the next word into currentWord and adds 1 to wordNumber. The end of
+ * the stream completes a word whose leading digit has been read, so a scan
+ * past the last word reaches wordNumber == wordCount. On failure the position
+ * and currentWord are unchanged. Returns 0,
  * kTrvErrSoundNullContext, kTrvErrSoundNotOpen or a word-list code. */
 TRV_API int sSoundNextWord(GlobalContext *ctx, const uint8_t *table);
 
