@@ -14,11 +14,9 @@ for target in armhf:arm-linux-gnueabihf arm64:aarch64-linux-gnu; do
   name=${target%%:*} triplet=${target#*:}
   dir=build/cross-$name
   echo "== cross $name ($triplet) =="
-  # -O2 as the shipped build; gcc 12 at -O3 warns falsely (-Wrestrict) inside
-  # std::string and -Werror stops the build.
+  # Release (-O3): the vectoriser's wide loads are where misaligned data shows.
   cmake -S . -B "$dir" -G Ninja -DCMAKE_TOOLCHAIN_FILE="cmake/toolchains/$triplet.cmake" \
-    -DCMAKE_BUILD_TYPE=Release -DCMAKE_C_FLAGS_RELEASE="-O2 -DNDEBUG" -DCMAKE_CXX_FLAGS_RELEASE="-O2 -DNDEBUG" \
-    -DTARVIK_JNI=OFF &&
+    -DCMAKE_BUILD_TYPE=Release -DTARVIK_JNI=OFF &&
     cmake --build "$dir" -j "$jobs" &&
     (cd "$dir" && ctest --output-on-failure -j "$jobs") ||
     failed+=("$name")
