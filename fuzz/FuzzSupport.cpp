@@ -1,8 +1,10 @@
 #include "fuzz/FuzzSupport.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -14,10 +16,25 @@ namespace trvfuzz {
 
 namespace {
 
+constexpr char kScratchPrefix[] = "tarvik-fuzz-";
+
+// Folders of processes that ended without their exit handlers (a crash, a
+// kill) are removed by the next process that starts.
+void removeStale(const fs::path &base) {
+  std::error_code ec;
+  for (const fs::directory_entry &e : fs::directory_iterator(base, ec)) {
+    const std::string name = e.path().filename().string();
+    if (name.rfind(kScratchPrefix, 0) != 0) continue;
+    const long pid = std::strtol(name.c_str() + sizeof kScratchPrefix - 1, nullptr, 10);
+    if (pid > 0 && kill(pid_t(pid), 0) != 0 && errno == ESRCH) fs::remove_all(e.path(), ec);
+  }
+}
+
 std::string makeScratch() {
   std::error_code ec;
   fs::path base = fs::is_directory("/dev/shm", ec) ? fs::path("/dev/shm") : fs::temp_directory_path();
-  fs::path dir = base / ("tarvik-fuzz-" + std::to_string(getpid()));
+  removeStale(base);
+  fs::path dir = base / (kScratchPrefix + std::to_string(getpid()));
   fs::create_directories(dir, ec);
   if (ec) {
     std::fprintf(stderr, "fuzz: cannot make %s: %s\n", dir.c_str(), ec.message().c_str());
