@@ -2,12 +2,8 @@
 // the list file and line.
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
-
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 
 #include "tests/soundbase/BaseDecoder.h"
 #include "tests/testsupport/TestSupport.h"
@@ -32,26 +28,9 @@ Bytes wavFile(size_t samples, uint16_t channels = 1) {
   return b;
 }
 
-struct ToolRun {
-  int status;
-  std::string out, err;
-};
+using trvtest::ProgramRun;
 
-ToolRun soundc(const trvtest::TempDir &dir, const std::string &args) {
-  const std::string out = dir.path() + "stdout", err = dir.path() + "stderr";
-  // A cross build starts the program through its emulator.
-  const char *emulator = std::getenv("TARVIK_RUN");
-  const std::string cmd =
-      std::string(emulator ? emulator : "") + " " + TARVIK_SOUNDC + " " + args + " >" + out + " 2>" + err;
-  const int raw = std::system(cmd.c_str());
-  auto slurp = [](const std::string &p) {
-    std::ifstream in(p);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-  };
-  return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, slurp(out), slurp(err)};
-}
+ProgramRun soundc(const std::vector<std::string> &args) { return trvtest::runProgram(TARVIK_SOUNDC, args); }
 
 TEST(SoundCompilerTool, BuildsFromAList) {
   trvtest::TempDir dir;
@@ -61,9 +40,9 @@ TEST(SoundCompilerTool, BuildsFromAList) {
   const std::string list = "# a comment\r\nZebra\twav/a.wav\r\n\napple\twav/b.wav\nmango (fruit)\t" + abs + "\n";
   dir.write("list/words.txt", Bytes(list.begin(), list.end()));
   std::filesystem::rename(dir.path() + "wav", dir.path() + "list/wav");
-  const ToolRun r = soundc(dir, "-o " + dir.path() + "out -i frui -V 7 -q 5 -w 2 -b 2 -l engl --author 'A B' " +
-                                "--vers 0102030405060708 --aux-code abcd --lang-text germ:Obst:Deutsch " +
-                                dir.path() + "list/words.txt");
+  const ProgramRun r = soundc({"-o", dir.path() + "out", "-i", "frui", "-V", "7", "-q", "5", "-w", "2", "-b", "2",
+                                "-l", "engl", "--author", "A B", "--vers", "0102030405060708", "--aux-code", "abcd",
+                                "--lang-text", "germ:Obst:Deutsch", dir.path() + "list/words.txt"});
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.out, dir.path() + "out/frui.prc: 3 words\n");
   trvtest::BaseDecoder base(dir.path() + "out/", trvtools::identifier("frui"));
@@ -96,19 +75,25 @@ TEST(SoundCompilerTool, FaultsNameFileAndLine) {
   };
   for (const auto &c : kCases) {
     const std::string list = dir.write("words.txt", Bytes(c.list.begin(), c.list.end()));
-    const ToolRun r = soundc(dir, "-o " + dir.path() + "out -i base " + list);
+    const ProgramRun r = soundc({"-o", dir.path() + "out", "-i", "base", list});
     EXPECT_EQ(r.status, 1) << c.name;
     EXPECT_NE(r.err.find(c.error), std::string::npos) << c.name << ": " << r.err;
     EXPECT_FALSE(std::filesystem::exists(dir.path() + "out/base.prc")) << c.name;
   }
   const std::string list = dir.write("words.txt", Bytes{'a', '\t', 'g', 'o', 'o', 'd', '.', 'w', 'a', 'v', '\n'});
-  for (const char *args : {"-i base", "-o x -i toolong", "-o x -i base -q 9", "-o x -i base --vers 12",
-                           "-o x -i base --lang-text germ"}) {
-    const ToolRun r = soundc(dir, std::string(args) + " " + list);
-    EXPECT_EQ(r.status, 2) << args;
-    EXPECT_NE(r.err.find("usage: tarvik-soundc"), std::string::npos) << args;
+  const std::vector<std::vector<std::string>> kUsageErrors = {{"-i", "base"},
+                                                             {"-o", "x", "-i", "toolong"},
+                                                             {"-o", "x", "-i", "base", "-q", "9"},
+                                                             {"-o", "x", "-i", "base", "--vers", "12"},
+                                                             {"-o", "x", "-i", "base", "--lang-text", "germ"}};
+  for (std::vector<std::string> args : kUsageErrors) {
+    const std::string name = args[args.size() - 1];
+    args.push_back(list);
+    const ProgramRun r = soundc(args);
+    EXPECT_EQ(r.status, 2) << name;
+    EXPECT_NE(r.err.find("usage: tarvik-soundc"), std::string::npos) << name;
   }
-  EXPECT_EQ(soundc(dir, "-o " + dir.path() + "out -i base " + list).status, 0);
+  EXPECT_EQ(soundc({"-o", dir.path() + "out", "-i", "base", list}).status, 0);
 }
 
 }  // namespace

@@ -6,20 +6,16 @@
 #include <string>
 #include <vector>
 
+#include "tests/testsupport/TestSupport.h"
 #include "tools/soundbase/SoundBaseCompiler.h"
 
 namespace trvtest {
 
-struct ToolRun {
-  int status = -1;  // exit status; -1 when the program did not exit normally
-  std::string out, err;
-};
+using ToolRun = ProgramRun;
 
 // tarvik with args; standard input is /dev/null.
 ToolRun runTarvik(const std::vector<std::string> &args);
 
-// The file's bytes ("" when it cannot be read).
-std::string readFile(const std::string &path);
 bool fileExists(const std::string &path);
 
 // Words with tone recordings of frames[i] * 320 samples.

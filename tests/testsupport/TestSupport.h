@@ -3,6 +3,7 @@
 #define TARVIK_TESTS_TESTSUPPORT_H
 
 #include <string>
+#include <vector>
 
 #include "tools/resdb/ResourceDbWriter.h"
 
@@ -28,6 +29,19 @@ class TempDir {
 
 // Open file descriptors of this process.
 int openDescriptorCount();
+
+// What a program said and how it ended.
+struct ProgramRun {
+  int status = -1;  // exit status; -1 when the program did not exit normally
+  std::string out, err;
+};
+
+// Runs program with args, standard input /dev/null, and captures its output.
+// A cross build starts it through its emulator ($TARVIK_RUN).
+ProgramRun runProgram(const std::string &program, const std::vector<std::string> &args);
+
+// The file's bytes ("" when it cannot be read).
+std::string readFile(const std::string &path);
 
 }  // namespace trvtest
 
