@@ -186,6 +186,31 @@ void BM_StrWCMP_direct(benchmark::State &state) {
     return StrWCMP(trvtest::u16(a), trvtest::u16(b), t);
   });
 }
+// Only the two mass lookups at each pair's first differing units, the least
+// a comparison of that pair under the table must do.
+void lookupsAtDifference(benchmark::State &state, bool direct) {
+  const auto &pairs = widePairs(wideBytes(false).data());
+  std::vector<std::pair<uint16_t, uint16_t>> units;
+  for (const auto &p : pairs) {
+    size_t i = 0;
+    while (p.first[i] == p.second[i] && i < p.first.size()) ++i;
+    units.push_back({i < p.first.size() ? p.first[i] : 0, i < p.second.size() ? p.second[i] : 0});
+  }
+  const uint8_t *t = wideBytes(direct).data();
+  const auto *header = reinterpret_cast<const CmpWideHeader *>(t);
+  const auto *entries = reinterpret_cast<const CmpSimpleEntry *>(header + 1);
+  for (auto _ : state) {
+    unsigned sum = 0;
+    for (const auto &[a, b] : units)
+      sum += GetMass(a, entries, header->simpleCount, header->lookupMode, 0) +
+             GetMass(b, entries, header->simpleCount, header->lookupMode, 0);
+    benchmark::DoNotOptimize(sum);
+  }
+  state.SetItemsProcessed(int64_t(state.iterations() * units.size()));
+}
+void BM_GetMass_sorted_at_difference(benchmark::State &state) { lookupsAtDifference(state, false); }
+void BM_GetMass_direct_at_difference(benchmark::State &state) { lookupsAtDifference(state, true); }
+
 void BM_StrCmp_floor(benchmark::State &state) {
   run(state, bytePairs(byteTable().data()),
       [](const std::string &a, const std::string &b) { return StrCmp(trvtest::u8(a), trvtest::u8(b)); });
@@ -199,6 +224,8 @@ void BM_StrCMP(benchmark::State &state) {
 BENCHMARK(BM_StrWCmp_floor);
 BENCHMARK(BM_StrWCMP_sorted);
 BENCHMARK(BM_StrWCMP_direct);
+BENCHMARK(BM_GetMass_sorted_at_difference);
+BENCHMARK(BM_GetMass_direct_at_difference);
 BENCHMARK(BM_StrCmp_floor);
 BENCHMARK(BM_StrCMP);
 
