@@ -186,15 +186,15 @@ void BM_StrWCMP_direct(benchmark::State &state) {
     return StrWCMP(trvtest::u16(a), trvtest::u16(b), t);
   });
 }
-// Only the two mass lookups at each pair's first differing units, the least
-// a comparison of that pair under the table must do.
+
+// Only the two mass lookups at the first differing units of each pair of
+// different texts, the least a comparison of that pair under the table does.
 void lookupsAtDifference(benchmark::State &state, bool direct) {
-  const auto &pairs = widePairs(wideBytes(false).data());
   std::vector<std::pair<uint16_t, uint16_t>> units;
-  for (const auto &p : pairs) {
-    size_t i = 0;
-    while (p.first[i] == p.second[i] && i < p.first.size()) ++i;
-    units.push_back({i < p.first.size() ? p.first[i] : 0, i < p.second.size() ? p.second[i] : 0});
+  for (const auto &[a, b] : widePairs(wideBytes(false).data())) {
+    if (a == b) continue;
+    size_t i = std::mismatch(a.begin(), a.end(), b.begin(), b.end()).first - a.begin();
+    units.push_back({a[i], b[i]});  // a[size()] is the terminator
   }
   const uint8_t *t = wideBytes(direct).data();
   const auto *header = reinterpret_cast<const CmpWideHeader *>(t);
