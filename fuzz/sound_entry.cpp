@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "fuzz/FuzzSupport.h"
+#include "sound/SoundFormat.h"
 #include "tarvik/errors.h"
 #include "tarvik/sound.h"
 
@@ -22,7 +23,8 @@ namespace {
 constexpr int32_t kMaxWalk = 64;       // words decoded in order per input
 constexpr int32_t kMaxByNumber = 4;    // words looked up by number, besides the ends
 constexpr int32_t kMaxExtract = 6;     // recordings decoded
-constexpr int kMaxChunkBytes = 20 * 320;
+constexpr int kFrameBytes = trv::sound::format::kFrameSamples * 2;  // 16-bit PCM of one frame
+constexpr int kMaxChunkBytes = 10 * kFrameBytes;
 
 // What one extraction delivered, checked chunk by chunk as it arrives.
 struct Delivery {
@@ -48,7 +50,7 @@ int16_t checkChunk(const int16_t *samples, int16_t byteCount, int16_t, int16_t l
   FUZZ_CHECK(!d.finished);  // nothing after the final call of a recording
   if (byteCount == kMaxChunkBytes && last == 0) {
     // A full chunk: ten frames, reported at the position of its last frame.
-    FUZZ_CHECK(uint32_t(position) == d.start + d.delivered + kMaxChunkBytes - 640);
+    FUZZ_CHECK(uint32_t(position) == d.start + d.delivered + kMaxChunkBytes - kFrameBytes);
   } else {
     // The final call: the remainder, reported at the end of the recording.
     FUZZ_CHECK(uint32_t(position) == d.start + d.delivered + uint32_t(byteCount));
@@ -100,9 +102,9 @@ void extract(OpenBase &b, int32_t n, int stopAt) {
     FUZZ_CHECK(d.finished && d.lastCalls == 1);
     FUZZ_CHECK(sized == kTrvOk);  // what can be extracted can be sized
     FUZZ_CHECK(d.delivered <= predicted);
-    FUZZ_CHECK(predicted - d.delivered < 10 * 640);  // rounded up to one chunk at most
-    const uint32_t frames = d.delivered / 640;
-    FUZZ_CHECK(position == d.start + (frames + frames % 10) * 640);
+    FUZZ_CHECK(predicted - d.delivered < uint32_t(kMaxChunkBytes));  // rounded up to one chunk at most
+    const uint32_t frames = d.delivered / kFrameBytes;
+    FUZZ_CHECK(position == d.start + (frames + frames % 10) * kFrameBytes);
   } else if (rc == 77) {
     FUZZ_CHECK(d.calls == stopAt);  // the callback's code stops the recording at once
   } else {
@@ -131,7 +133,7 @@ void getters(OpenBase &b) {
                    sSoundGetSizeName, sSoundGetQualityName, sSoundGetLanguageName}) {
     const char *text = nullptr;
     FUZZ_CHECK(g(&b.ctx, &text) == kTrvOk && text != nullptr);
-    FUZZ_CHECK(strnlen(text, 64) < 64);  // at most 63 bytes, terminated
+    FUZZ_CHECK(strnlen(text, trv::sound::format::kHeaderTextSize) < trv::sound::format::kHeaderTextSize);
   }
   uint32_t lang = 0;
   FUZZ_CHECK(sSoundGetLangCode(&b.ctx, &lang) == kTrvOk);

@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "fuzz/FuzzSupport.h"
+#include "sound/SoundFormat.h"
 #include "tools/soundbase/SoundBaseCompiler.h"
 
 namespace trvfuzz {
@@ -13,7 +14,7 @@ using trvtools::SoundWord;
 
 namespace {
 
-constexpr size_t kFrame = 320;  // samples per coded frame
+constexpr size_t kFrame = trv::sound::format::kFrameSamples;
 
 // Words of one to three frames; every seventh has 21, so its recording fills
 // two whole chunks and leaves one frame over.

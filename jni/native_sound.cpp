@@ -7,6 +7,7 @@
 #include <cstdio>
 
 #include "jni/wav_collector.h"
+#include "sound/SoundFormat.h"
 #include "support/byte_order.h"
 #include "tarvik/errors.h"
 #include "tarvik/locale.h"
@@ -19,7 +20,6 @@ namespace {
 constexpr const char *kClassPath = "com/tarvik/sound/jni/Native";
 constexpr const char *kPtrField = "soundPtr";
 constexpr int kMaxWordUnits = 63;  // findWord looks up at most this many units
-constexpr int kAuxCodeOffset = 792;
 
 template <class T>
 class LocalRef {  // drops a local reference on every return
@@ -279,7 +279,7 @@ jobject JNICALL getSoundInfo(JNIEnv *env, jobject obj, jint language, jint selec
       return sSoundGetLangCode(ctx, &code) == 0 ? wrapInt(env, jint(code)) : nullptr;
     }
     case 202:
-      return ctx->isOpen ? wrapInt(env, jint(le32(ctx->header + kAuxCodeOffset))) : nullptr;
+      return ctx->isOpen ? wrapInt(env, jint(le32(ctx->header + sound::format::head::kAuxCode))) : nullptr;
     default:
       return nullptr;
   }

@@ -1,25 +1,12 @@
 #include "jni/wav_collector.h"
 
-#include "support/byte_order.h"
+#include "sound/SoundFormat.h"
 #include "tarvik/errors.h"
 #include "tarvik/support.h"
 
 namespace trv {
 
-void putWavHeader(uint8_t *out, uint32_t sampleRate, uint32_t pcmBytes) {
-  MemMove(out, "RIFF", 4);
-  putLe32(out + 4, pcmBytes + kWavHeaderSize - 8);
-  MemMove(out + 8, "WAVEfmt ", 8);
-  putLe32(out + 16, 16);  // format chunk size
-  putLe16(out + 20, 1);   // PCM
-  putLe16(out + 22, 1);   // mono
-  putLe32(out + 24, sampleRate);
-  putLe32(out + 28, sampleRate * 2);  // bytes per second
-  putLe16(out + 32, 2);               // bytes per sample frame
-  putLe16(out + 34, 16);              // bits per sample
-  MemMove(out + 36, "data", 4);
-  putLe32(out + 40, pcmBytes);
-}
+using sound::format::kWavHeaderSize;
 
 void releaseWavCollector(WavCollector *c) {
   MemPtrFree(c->buffer);
@@ -63,7 +50,7 @@ int16_t CallBackSpeex(const int16_t *samples, int16_t byteCount, int16_t sampleR
   if (!last) return 0;
 
   // The rate is the header's unsigned 16-bit field, whatever its sign here.
-  putWavHeader(c->buffer, uint16_t(sampleRate), c->used - kWavHeaderSize);
+  sound::format::putWavHeader(c->buffer, uint16_t(sampleRate), c->used - kWavHeaderSize);
   const size_t wanted = c->used;
   const size_t written = fwrite(c->buffer, 1, wanted, c->file);
   releaseWavCollector(c);

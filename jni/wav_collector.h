@@ -9,8 +9,6 @@
 
 namespace trv {
 
-constexpr uint32_t kWavHeaderSize = 44;
-
 // One per writeWord call; the context's callbackData while it extracts.
 struct WavCollector {
   uint32_t used;     // bytes in buffer, the header's 44 included; 0 before the first chunk
@@ -18,9 +16,6 @@ struct WavCollector {
   uint8_t *buffer;   // header space, then the PCM received so far
   FILE *file;        // the output, open for binary writing
 };
-
-// The 44-byte header of a mono 16-bit PCM file of pcmBytes bytes of samples.
-void putWavHeader(uint8_t *out, uint32_t sampleRate, uint32_t pcmBytes);
 
 // Frees the buffer if the collector still holds one.
 void releaseWavCollector(WavCollector *collector);

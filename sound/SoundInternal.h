@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 
+#include "sound/SoundFormat.h"
 #include "support/byte_order.h"
 #include "support/held.h"
 #include "tarvik/container.h"
@@ -19,43 +20,20 @@ namespace trv::sound {
 using trv::HeldBlock;
 using trv::HeldResource;
 
-constexpr uint32_t kData = TRV_TYPE('D', 'A', 'T', 'A');
-constexpr uint32_t kWave = TRV_TYPE('W', 'A', 'V', 'E');
-constexpr uint32_t kLang = TRV_TYPE('L', 'A', 'N', 'G');
-constexpr uint32_t kVers = TRV_TYPE('V', 'E', 'R', 'S');
-constexpr int kHeaderResource = 1000;
-constexpr int kTreeResource = 1001;
-constexpr int kIndexResource = 1002;
-constexpr int kFirstPageResource = 1003;
-constexpr uint32_t kChinese = TRV_CODE('c', 'h', 'i', 'n');
-
-// Header offsets.
-constexpr int kVersionAt = 0, kKeyWordAt = 4, kWordCount16At = 8, kSampleRateAt = 10, kQualityAt = 14,
-              kHeaderByte16At = 16, kWordsPerWaveAt = 17, kLangCodeAt = 532, kAuthorAt = 536,
-              kAuthorWebAt = 600, kQualityTextAt = 664, kMarketingNameAt = 728, kAuxCodeAt = 792,
-              kSizeNameAt = 796, kQualityNameAt = 860, kLanguageNameAt = 924, kWordCount32At = 988;
-constexpr int kHeaderTexts[] = {kAuthorAt,   kAuthorWebAt,   kQualityTextAt, kMarketingNameAt,
-                                kSizeNameAt, kQualityNameAt, kLanguageNameAt};
-constexpr int kHeaderTextSize = 64;
-
-// Versions 6 and 7 cut the word stream into pages of 32768 bytes.
-constexpr uint32_t kPageBits = 32768u * 8;
+// The public record holds what the format allows.
+static_assert(TRV_SOUND_HEADER_SIZE == format::kHeaderSize);
+static_assert(TRV_SOUND_TREE_SIZE == format::kMaxTreeSize + 1);
+static_assert(TRV_SOUND_WORD_SIZE == format::kMaxWordBytes + 1);
 
 // The character table of InitASCIItable: (class, lower, upper) per byte.
 extern const std::array<uint8_t, TRV_SOUND_ASCII_TABLE_SIZE> kCharTable;
 inline const uint8_t *charTableOr(const uint8_t *table) { return table ? table : kCharTable.data(); }
 
 inline bool isOpen(const GlobalContext *ctx) { return ctx != nullptr && ctx->isOpen == 1; }
-inline uint32_t version(const GlobalContext *ctx) { return le32(ctx->header + kVersionAt); }
-inline bool pagedStream(const GlobalContext *ctx) { return version(ctx) >= 6; }
-inline uint32_t langCode(const GlobalContext *ctx) { return le32(ctx->header + kLangCodeAt); }
-inline int quality(const GlobalContext *ctx) { return ctx->header[kQualityAt]; }
-
-// Bytes per coded frame of a quality class, 0 for a class outside 1..7.
-constexpr int frameLength(int quality) {
-  constexpr int kBytes[] = {15, 20, 25, 33, 43, 52, 60};
-  return quality >= 1 && quality <= 7 ? kBytes[quality - 1] : 0;
-}
+inline uint32_t version(const GlobalContext *ctx) { return le32(ctx->header + format::head::kVersion); }
+inline bool pagedStream(const GlobalContext *ctx) { return format::isPaged(version(ctx)); }
+inline uint32_t langCode(const GlobalContext *ctx) { return le32(ctx->header + format::head::kLangCode); }
+inline int quality(const GlobalContext *ctx) { return ctx->header[format::head::kQuality]; }
 
 // The block index: the records as stored, a sentinel, then one 32-bit
 // number per record (and the sentinel) giving the number of the block's
@@ -63,8 +41,8 @@ constexpr int frameLength(int quality) {
 struct BlockIndex {
   const uint8_t *records;
   uint32_t count;
-  uint32_t recordSize;  // 8, or 12 in version 7
-  uint32_t keySize;     // 4, or 8 in version 7
+  uint32_t recordSize;
+  uint32_t keySize;
   const int32_t *firstWord;
 
   static BlockIndex of(const GlobalContext *ctx);
@@ -73,19 +51,10 @@ struct BlockIndex {
   // The plain position word of record k.
   uint32_t position(uint32_t k, uint32_t indexKey) const {
     const uint32_t stored = le32(records + k * recordSize + keySize);
-    return ((indexKey << 16) ^ stored) - indexKey;
+    return format::unscramble(stored, indexKey);
   }
   const uint8_t *key(uint32_t k) const { return records + k * recordSize; }
 };
-
-// Fields of a plain position word.
-struct BlockPosition {
-  uint32_t count, page, bit;
-};
-inline BlockPosition splitPosition(uint32_t v, bool paged) {
-  if (paged) return {v >> 22, (v >> 18) & 0xF, v & 0x3FFFF};
-  return {v >> 24, 0, v & 0xFFFFFF};
-}
 
 // Makes `page` the loaded word-list page. Returns 0 or the container's code
 // (loadedPage is then -1).

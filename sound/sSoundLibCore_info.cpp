@@ -5,11 +5,9 @@
 namespace trv::sound {
 namespace {
 
-constexpr uint32_t kLangMarketingAt = 4;
-constexpr uint32_t kLangMarketingEnd = 260;
-constexpr uint32_t kLangLanguageAt = 260;
+namespace head = format::head;
 
-int headerText(GlobalContext *ctx, const char **out, int at) {
+int headerText(GlobalContext *ctx, const char **out, uint32_t at) {
   if (out == nullptr) return kTrvErrNullArg;
   if (!isOpen(ctx)) {
     *out = nullptr;
@@ -34,13 +32,13 @@ void copyName(const ResourceHandle *res, uint32_t from, uint32_t end, uint16_t *
 
 // Searches "LANG" 0, 1, ... (up to the first number missing) for language.
 int localisedName(GlobalContext *ctx, uint32_t language, uint32_t *found, uint16_t *text, uint32_t from,
-                  uint32_t end, int fallbackAt) {
+                  uint32_t end, uint32_t fallbackAt) {
   if (!isOpen(ctx)) return kTrvErrSoundNotOpen;
   if (text == nullptr) return kTrvErrNullArg;
   HeldResource res;
   for (int i = 0; i <= 0xFFFF; ++i) {
-    if (trvGetResource(res.get(), ctx->database, kLang, i) != kTrvOk) break;
-    if (res->length >= 4 && le32(res->data) == language) {
+    if (trvGetResource(res.get(), ctx->database, format::kLang, i) != kTrvOk) break;
+    if (res->length >= 4 && le32(res->data + format::lang::kCode) == language) {
       copyName(res.get(), from, end, text);
       if (found) *found = language;
       return kTrvOk;
@@ -60,22 +58,22 @@ using namespace trv::sound;
 
 extern "C" {
 
-TRV_API int sSoundGetAuthor(GlobalContext *ctx, const char **out) { return headerText(ctx, out, kAuthorAt); }
+TRV_API int sSoundGetAuthor(GlobalContext *ctx, const char **out) { return headerText(ctx, out, head::kAuthor); }
 TRV_API int sSoundGetAuthorWeb(GlobalContext *ctx, const char **out) {
-  return headerText(ctx, out, kAuthorWebAt);
+  return headerText(ctx, out, head::kAuthorWeb);
 }
 TRV_API int sSoundGetQualityText(GlobalContext *ctx, const char **out) {
-  return headerText(ctx, out, kQualityTextAt);
+  return headerText(ctx, out, head::kQualityText);
 }
 TRV_API int sSoundGetMarketingName(GlobalContext *ctx, const char **out) {
-  return headerText(ctx, out, kMarketingNameAt);
+  return headerText(ctx, out, head::kMarketingName);
 }
-TRV_API int sSoundGetSizeName(GlobalContext *ctx, const char **out) { return headerText(ctx, out, kSizeNameAt); }
+TRV_API int sSoundGetSizeName(GlobalContext *ctx, const char **out) { return headerText(ctx, out, head::kSizeName); }
 TRV_API int sSoundGetQualityName(GlobalContext *ctx, const char **out) {
-  return headerText(ctx, out, kQualityNameAt);
+  return headerText(ctx, out, head::kQualityName);
 }
 TRV_API int sSoundGetLanguageName(GlobalContext *ctx, const char **out) {
-  return headerText(ctx, out, kLanguageNameAt);
+  return headerText(ctx, out, head::kLanguageName);
 }
 
 TRV_API int sSoundGetLangCode(GlobalContext *ctx, uint32_t *out) {
@@ -87,12 +85,13 @@ TRV_API int sSoundGetLangCode(GlobalContext *ctx, uint32_t *out) {
 
 TRV_API int sSoundGetUnicodeMarketingName(GlobalContext *ctx, uint32_t language, uint32_t *found,
                                           uint16_t *text) {
-  return localisedName(ctx, language, found, text, kLangMarketingAt, kLangMarketingEnd, kMarketingNameAt);
+  constexpr uint32_t from = format::lang::kMarketingName, end = from + format::lang::kMarketingNameSize;
+  return localisedName(ctx, language, found, text, from, end, head::kMarketingName);
 }
 
 TRV_API int sSoundGetUnicodeLanguageName(GlobalContext *ctx, uint32_t language, uint32_t *found,
                                          uint16_t *text) {
-  return localisedName(ctx, language, found, text, kLangLanguageAt, UINT32_MAX, kLanguageNameAt);
+  return localisedName(ctx, language, found, text, format::lang::kLanguageName, UINT32_MAX, head::kLanguageName);
 }
 
 TRV_API int sSoundAbout(GlobalContext *ctx, int flag) {

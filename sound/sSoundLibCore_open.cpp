@@ -10,8 +10,8 @@ BlockIndex BlockIndex::of(const GlobalContext *ctx) {
   const bool wide = ctx->index12 != nullptr;
   ix.records = wide ? ctx->index12 : ctx->index8;
   ix.count = ctx->indexCount;
-  ix.recordSize = wide ? 12 : 8;
-  ix.keySize = wide ? 8 : 4;
+  ix.keySize = wide ? format::kWideKeySize : format::kKeySize;
+  ix.recordSize = ix.keySize + format::kPositionSize;
   ix.firstWord = reinterpret_cast<const int32_t *>(ix.records + (ix.count + 1) * ix.recordSize);
   return ix;
 }
@@ -23,30 +23,31 @@ namespace {
 // rest zero.
 int readHeader(GlobalContext *ctx, DatabaseHandle *db) {
   HeldResource res;
-  const int rc = trvGetResource(res.get(), db, kData, kHeaderResource);
+  const int rc = trvGetResource(res.get(), db, format::kData, format::kHeaderResource);
   if (rc != kTrvOk) return rc;
   MemSet(ctx->header, sizeof ctx->header, 0);
   const uint32_t n = res->length < sizeof ctx->header ? res->length : uint32_t(sizeof ctx->header);
   MemMove(ctx->header, res->data, n);
   const uint32_t v = version(ctx);
-  return v >= 4 && v <= 7 ? kTrvOk : kTrvErrSoundVersion;
+  return v >= format::kMinVersion && v <= format::kMaxVersion ? kTrvOk : kTrvErrSoundVersion;
 }
 
 int32_t headerWordCount(const GlobalContext *ctx) {
-  return version(ctx) <= 5 ? int32_t(le16(ctx->header + kWordCount16At))
-                           : static_cast<int32_t>(le32(ctx->header + kWordCount32At));
+  return !pagedStream(ctx) ? int32_t(le16(ctx->header + format::head::kWordCount16))
+                           : static_cast<int32_t>(le32(ctx->header + format::head::kWordCount32));
 }
 
 // Header texts are read as C strings by callers; one that fills its field
 // without a terminator is cut at 63 bytes so no reader runs past it.
 void terminateHeaderTexts(GlobalContext *ctx) {
-  for (int at : kHeaderTexts)
-    if (std::memchr(ctx->header + at, 0, kHeaderTextSize) == nullptr) ctx->header[at + kHeaderTextSize - 1] = 0;
+  for (uint32_t at : format::head::kTexts)
+    if (std::memchr(ctx->header + at, 0, format::kHeaderTextSize) == nullptr)
+      ctx->header[at + format::kHeaderTextSize - 1] = 0;
 }
 
 int readTree(GlobalContext *ctx, DatabaseHandle *db) {
   HeldResource res;
-  const int rc = trvGetResource(res.get(), db, kData, kTreeResource);
+  const int rc = trvGetResource(res.get(), db, format::kData, format::kTreeResource);
   if (rc != kTrvOk) return rc;
   if (res->length >= sizeof ctx->tree) return kTrvErrSoundBadTree;
   MemMove(ctx->tree, res->data, res->length);
@@ -58,10 +59,10 @@ int readTree(GlobalContext *ctx, DatabaseHandle *db) {
 // word number of every block.
 int readIndex(GlobalContext *ctx, DatabaseHandle *db) {
   HeldResource res;
-  const int rc = trvGetResource(res.get(), db, kData, kIndexResource);
+  const int rc = trvGetResource(res.get(), db, format::kData, format::kIndexResource);
   if (rc != kTrvOk) return rc;
-  const bool wide = version(ctx) == 7;
-  const uint32_t recordSize = wide ? 12 : 8, keySize = wide ? 8 : 4;
+  const bool wide = version(ctx) == format::kWideKeyVersion;
+  const uint32_t keySize = format::keySize(version(ctx)), recordSize = format::recordSize(version(ctx));
   const uint32_t count = res->length / recordSize;
   uint8_t *block = static_cast<uint8_t *>(MemPtrNew(BlockIndex::bytesFor(count, recordSize)));
   if (block == nullptr) return kTrvErrNoMemory;
@@ -80,7 +81,7 @@ int readIndex(GlobalContext *ctx, DatabaseHandle *db) {
   const bool paged = pagedStream(ctx);
   uint32_t sum = 0;  // at most 8191 records of 10-bit counts: no overflow
   for (uint32_t k = 0; k < count; ++k) {
-    sum += splitPosition(ix.position(k, ctx->indexKey), paged).count;
+    sum += format::splitPosition(ix.position(k, ctx->indexKey), paged).count;
     first[k] = int32_t(sum);
   }
   first[count] = int32_t(sum);
@@ -107,12 +108,12 @@ int openBase(GlobalContext *ctx, uint32_t identifier, SoundCallback callback, co
   if ((rc = readHeader(ctx, db.get())) != kTrvOk) return rc;
   terminateHeaderTexts(ctx);
   ctx->wordCount = headerWordCount(ctx);
-  ctx->indexKey = identifier ^ le32(ctx->header + kKeyWordAt);
+  ctx->indexKey = identifier ^ le32(ctx->header + format::head::kKeyWord);
   if ((rc = readTree(ctx, db.get())) != kTrvOk) return rc;
   if ((rc = readIndex(ctx, db.get())) != kTrvOk) return rc;
   ctx->database = db.release();
   ctx->loadedPage = -1;
-  ctx->isChinese = langCode(ctx) == kChinese;
+  ctx->isChinese = langCode(ctx) == format::kChinese;
   ctx->isOpen = 1;
   return kTrvOk;
 }
@@ -126,8 +127,9 @@ int loadPage(GlobalContext *ctx, uint32_t page) {
     MemSet(&ctx->pageHandle, sizeof ctx->pageHandle, 0);
   }
   // Page numbers come from 4-bit index fields or one step past a full page.
-  const int rc = page <= 0xFFFF - kFirstPageResource
-                     ? trvGetResource(&ctx->pageHandle, ctx->database, kData, kFirstPageResource + int(page))
+  const int rc = page <= 0xFFFF - format::kFirstPageResource
+                     ? trvGetResource(&ctx->pageHandle, ctx->database, format::kData,
+                                      format::kFirstPageResource + int(page))
                      : kTrvErrNoResource;
   ctx->loadedPage = rc == kTrvOk ? int32_t(page) : -1;
   return rc;
@@ -171,7 +173,7 @@ TRV_API int sSoundTestBase(GlobalContext *ctx, uint32_t identifier, const char *
   if ((rc = readHeader(ctx, db.get())) != kTrvOk) return rc;
   if (wordCount) *wordCount = headerWordCount(ctx);
   if (langCodeOut) *langCodeOut = langCode(ctx);
-  if (headerByte) *headerByte = ctx->header[kHeaderByte16At];
+  if (headerByte) *headerByte = ctx->header[format::head::kHeaderByte16];
   return kTrvOk;
 }
 
@@ -185,12 +187,13 @@ TRV_API int sSoundGetNumberWords(GlobalContext *ctx, int32_t *out) {
 
 TRV_API int sSoundGetSoundVersion(GlobalContext *ctx, uint8_t *out) {
   if (out == nullptr) return kTrvErrNullArg;
-  MemSet(out, 8, 0);
+  constexpr uint32_t kSize = format::kVersionRecordSize;
+  MemSet(out, kSize, 0);
   if (!isOpen(ctx)) return kTrvErrSoundNotOpen;
   HeldResource res;
-  const int rc = trvGetResource(res.get(), ctx->database, kVers, 0);
+  const int rc = trvGetResource(res.get(), ctx->database, format::kVers, 0);
   if (rc != kTrvOk) return rc;
-  MemMove(out, res->data, res->length < 8 ? res->length : 8);
+  MemMove(out, res->data, res->length < kSize ? res->length : kSize);
   return kTrvOk;
 }
 

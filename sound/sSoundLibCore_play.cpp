@@ -5,10 +5,10 @@
 namespace trv::sound {
 
 int locateRecording(GlobalContext *ctx, int32_t n, ResourceHandle *res, const uint8_t **data, uint32_t *length) {
-  const uint32_t perWave = ctx->header[kWordsPerWaveAt];
+  const uint32_t perWave = ctx->header[format::head::kWordsPerWave];
   const uint32_t word = uint32_t(n);
   if (perWave == 0) {
-    const int rc = trvGetResource(res, ctx->database, kWave, int(word & 0xFFFF));
+    const int rc = trvGetResource(res, ctx->database, format::kWave, int(word & 0xFFFF));
     if (rc != kTrvOk) return rc;
     *data = res->data;
     *length = res->length;
@@ -16,22 +16,23 @@ int locateRecording(GlobalContext *ctx, int32_t n, ResourceHandle *res, const ui
   }
   const uint32_t r = sSoundDiv32U(word, perWave);
   const uint32_t entry = word - sSoundMul32U(r, perWave);
-  const int rc = trvGetResource(res, ctx->database, kWave, r <= 0xFFFF ? int(r) : -1);
+  const int rc = trvGetResource(res, ctx->database, format::kWave, r <= 0xFFFF ? int(r) : -1);
   if (rc != kTrvOk) return rc;
   // Entry i starts at o(i) with the 16-bit offset o(i + 1) of the next one;
   // every offset read or used must stay inside the resource.
   const uint32_t size = res->length;
   uint32_t o = 0;
+  constexpr uint32_t kLink = format::kChainLinkSize;
   for (uint32_t i = 0; i < entry; ++i) {
-    if (o + 2 > size) return kTrvErrSoundBadWave;
+    if (o + kLink > size) return kTrvErrSoundBadWave;
     o = le16(res->data + o);
   }
-  if (o + 2 > size) return kTrvErrSoundBadWave;
+  if (o + kLink > size) return kTrvErrSoundBadWave;
   const uint32_t end = le16(res->data + o);
-  if (end < o + 2 || end > size) return kTrvErrSoundBadWave;
-  res->data += o + 2;
+  if (end < o + kLink || end > size) return kTrvErrSoundBadWave;
+  res->data += o + kLink;
   *data = res->data;
-  *length = end - (o + 2);
+  *length = end - (o + kLink);
   return kTrvOk;
 }
 
@@ -53,7 +54,7 @@ int playSoundByIndex(GlobalContext *ctx, int32_t n, uint8_t last, uint32_t *posi
   r->length = int32_t(length);
   r->quality = quality(ctx);
   r->callback = ctx->callback;
-  r->sampleRate = le16(ctx->header + kSampleRateAt);
+  r->sampleRate = le16(ctx->header + format::head::kSampleRate);
   r->callbackData = ctx->callbackData;
   r->last = last;
   r->position = position ? *position : 0;
@@ -70,10 +71,10 @@ int wavSizeByNumber(GlobalContext *ctx, int32_t n, uint32_t *size) {
   uint32_t length = 0;
   const int rc = locateRecording(ctx, n, res.get(), &data, &length);
   if (rc != kTrvOk) return rc;
-  const int frame = frameLength(quality(ctx));
+  const int frame = format::frameLength(quality(ctx));
   if (frame == 0) return kTrvErrSpeexQuality;
   const uint32_t frames = (length / uint32_t(frame) + 9) / 10 * 10;
-  *size = frames * 640;
+  *size = frames * format::kFrameSamples * 2;  // 16-bit PCM
   return kTrvOk;
 }
 

@@ -15,7 +15,7 @@ int positionAtBlock(GlobalContext *ctx, const BlockIndex &ix, uint32_t k) {
   ctx->wordNumber = 0;
   if (k >= ix.count) return kTrvErrSoundBadStream;  // an empty index
   ctx->wordNumber = ix.firstWord[k] - 1;
-  const BlockPosition at = splitPosition(ix.position(k, ctx->indexKey), pagedStream(ctx));
+  const format::Position at = format::splitPosition(ix.position(k, ctx->indexKey), pagedStream(ctx));
   const int rc = loadPage(ctx, at.page);
   if (rc != kTrvOk) return rc;
   if (at.bit >= ctx->pageHandle.length * 8u) return kTrvErrSoundBadStream;
@@ -37,16 +37,16 @@ class BitCursor {
     if (rc != kTrvOk) return rc;
     data_ = ctx_->pageHandle.data;
     const uint32_t bits = ctx_->pageHandle.length * 8u;
-    limit_ = paged_ && bits > kPageBits ? kPageBits : bits;
+    limit_ = paged_ && bits > format::kPageBits ? format::kPageBits : bits;
     return kTrvOk;
   }
 
   // Sets bit to the next bit of the stream; returns 0 or a code.
   int next(unsigned &bit) {
     if (bit_ >= limit_) [[unlikely]] {
-      if (!paged_ || bit_ < kPageBits) return kTrvErrSoundBadStream;
+      if (!paged_ || bit_ < format::kPageBits) return kTrvErrSoundBadStream;
       ++page_;
-      bit_ -= kPageBits;
+      bit_ -= format::kPageBits;
       if (const int rc = load(); rc != kTrvOk) return rc;
       if (bit_ >= limit_) return kTrvErrSoundBadStream;
     }

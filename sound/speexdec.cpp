@@ -53,7 +53,7 @@ extern "C" TRV_API int SpeexDecode(DecodeRequest *req) {
   if (callback == nullptr) return kTrvErrNullArg;
   HeldBlock<int16_t> pcm(kPcmBytes);
   if (!pcm) return kTrvErrSpeexNoMemory;
-  const int frameBytes = frameLength(req->quality);
+  const int frameBytes = format::frameLength(req->quality);
   if (frameBytes == 0) return kTrvErrSpeexQuality;
   SpeexSession speex;
   if (!speex.usable()) return kTrvErrSpeexDecoder;

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "sound/SoundFormat.h"
 #include "tarvik/container.h"
 #include "tarvik/sound.h"
 #include "tools/soundbase/SoundBaseCompiler.h"
@@ -76,11 +77,11 @@ struct BenchBase {
     DatabaseHandle db{};
     ResourceHandle res{};
     if (trvOpenDictionary(&db, kId, dir.c_str()) != 0) std::abort();
-    if (trvGetResource(&res, &db, trvtools::fourcc("WAVE"), n / 4) != 0) std::abort();
+    if (trvGetResource(&res, &db, trv::sound::format::kWave, n / 4) != 0) std::abort();
     auto le16 = [&res](uint32_t at) { return uint32_t(res.data[at] | res.data[at + 1] << 8); };
     uint32_t o = 0;
     for (int i = 0; i < n % 4; ++i) o = le16(o);
-    std::vector<uint8_t> frames(res.data + o + 2, res.data + le16(o));
+    std::vector<uint8_t> frames(res.data + o + trv::sound::format::kChainLinkSize, res.data + le16(o));
     trvCloseResource(&res);
     trvCloseDictionary(&db);
     return frames;
@@ -157,8 +158,8 @@ BENCHMARK(BM_ExtractThreeSeconds)->Unit(benchmark::kMicrosecond);
 void BM_ExtractThreeSecondsSpeexOnly(benchmark::State &state) {
   BenchBase &b = base();
   const std::vector<uint8_t> &frames = b.longFrames;
-  const int frameBytes = 33;  // quality 4
-  int16_t pcm[320];
+  const int frameBytes = trv::sound::format::frameLength(trvtools::SoundBaseOptions{}.quality);
+  int16_t pcm[trv::sound::format::kFrameSamples];
   for (auto _ : state) {
     SpeexBits bits;
     speex_bits_init(&bits);

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "sound/SoundFormat.h"
 #include "tools/soundbase/SoundBaseCompiler.h"
 
 namespace fs = std::filesystem;
@@ -25,7 +26,7 @@ namespace {
 
 struct WordSpec {
   std::string text;
-  int frames;  // the tone is frames * 320 samples
+  int frames;  // the tone is frames * kFrameSamples samples
 };
 
 struct BaseSpec {
@@ -56,7 +57,7 @@ std::vector<BaseSpec> bases() {
   engl.options.sizeName = "small";
   engl.options.qualityName = "clear";
   engl.options.languageName = "English";
-  // "LANG" records: code (4 letters), marketing name at 4 (256 bytes), language name at 260.
+  // "LANG" records, made from these codes by langRecord.
   engl.options.langTexts = {"engl", "germ"};
   engl.words = {{"apple", 25}, {"banana", 20}, {"cherry", 1}, {"date", 9},
                 {"elder", 10}, {"fig", 11},    {"grape", 3},  {"hello world", 4},
@@ -115,7 +116,7 @@ std::map<int, Bytes> waveResources(const Bytes &image) {
     const int number = image[entry + 4] << 8 | image[entry + 5];
     const uint32_t begin = be32(image, entry + 6);
     const uint32_t end = k + 1 < count ? be32(image, entry + 16) : uint32_t(image.size());
-    if (type == trvtools::fourcc("WAVE")) out[number] = Bytes(image.begin() + begin, image.begin() + end);
+    if (type == trv::sound::format::kWave) out[number] = Bytes(image.begin() + begin, image.begin() + end);
   }
   return out;
 }
@@ -128,7 +129,7 @@ Bytes recording(const std::map<int, Bytes> &waves, int n, int wordsPerWave) {
   size_t o = 0;
   for (int i = 0; i < n % wordsPerWave; ++i) o = res[o] | res[o + 1] << 8;
   const size_t end = res[o] | res[o + 1] << 8;
-  return Bytes(res.begin() + long(o) + 2, res.begin() + long(end));
+  return Bytes(res.begin() + long(o + trv::sound::format::kChainLinkSize), res.begin() + long(end));
 }
 
 std::vector<int16_t> decode(const Bytes &frames, size_t frameBytes) {
@@ -174,7 +175,8 @@ int main(int argc, char **argv) {
     for (size_t i = 0; i < base.words.size(); ++i) {
       const WordSpec &w = base.words[i];
       texts.push_back(w.text);
-      words.push_back({w.text, trvtools::makeTone(size_t(w.frames) * 320, 200.0 + 37.0 * double(i), 9000.0)});
+      words.push_back({w.text, trvtools::makeTone(size_t(w.frames) * trv::sound::format::kFrameSamples,
+                                                  200.0 + 37.0 * double(i), 9000.0)});
     }
     std::vector<trvtools::SortedSoundWord> sorted;
     bool ok = trvtools::sortSoundWords(texts, base.options.langCode, sorted, &error);

@@ -122,7 +122,7 @@ Bytes HandBase::packBits(const std::vector<bool> &bits) {
 void HandBase::words(const std::vector<std::string> &input, size_t perBlock) {
   std::vector<std::string> list = input;
   std::sort(list.begin(), list.end());
-  const size_t keySize = version == 7 ? 8 : 4;
+  const size_t keySize = format::keySize(version);
   std::vector<bool> bits(startBit, false);
   index.clear();
   std::string prev, key;
@@ -132,9 +132,9 @@ void HandBase::words(const std::vector<std::string> &input, size_t perBlock) {
     if (i % perBlock == 0) {
       key = word.substr(0, keySize);
       const uint32_t at = uint32_t(bits.size());
-      const uint32_t v = version >= 6 ? (at % kPageBits) | (at / kPageBits) << 18 | lastCount << 22
-                                      : at | lastCount << 24;
-      addRecord(key, v);
+      const bool paged = format::isPaged(version);
+      addRecord(key,
+                format::joinPosition(lastCount, paged ? at / kPageBits : 0, paged ? at % kPageBits : at, paged));
       lastCount = 0;
     }
     size_t shared = std::min<size_t>({common(key, word), 9});
@@ -147,41 +147,40 @@ void HandBase::words(const std::vector<std::string> &input, size_t perBlock) {
   code('0', bits);
   const Bytes all = packBits(bits);
   pages.clear();
-  const size_t pageBytes = version >= 6 ? kPageBits / 8 : all.size();
+  const size_t pageBytes = format::isPaged(version) ? format::kPageBytes : all.size();
   for (size_t at = 0; at < all.size(); at += pageBytes)
     pages.emplace_back(all.begin() + long(at), all.begin() + long(std::min(all.size(), at + pageBytes)));
   wordCount = uint32_t(list.size());
 }
 
 void HandBase::addRecord(const std::string &key, uint32_t v, uint32_t id) {
-  const size_t keySize = version == 7 ? 8 : 4;
-  const uint32_t k = id ^ keyWord;
-  Bytes rec(keySize + 4, 0);
+  const size_t keySize = format::keySize(version);
+  Bytes rec(format::recordSize(version), 0);
   std::copy(key.begin(), key.begin() + long(std::min(key.size(), keySize)), rec.begin());
-  trv::putLe32(rec.data() + keySize, (v + k) ^ (k << 16));
+  trv::putLe32(rec.data() + keySize, format::scramble(v, id ^ keyWord));
   index.insert(index.end(), rec.begin(), rec.end());
 }
 
 Bytes HandBase::defaultHeader() const {
-  Bytes h(1088, 0);
-  trv::putLe32(h.data(), version);
-  trv::putLe32(h.data() + 4, keyWord);
-  trv::putLe16(h.data() + 8, uint16_t(wordCount));
-  trv::putLe16(h.data() + 10, 16000);
-  h[14] = quality;
-  h[17] = wordsPerWave;
-  put(h, 532, lang);
-  put(h, 728, "Hand Made");
-  trv::putLe32(h.data() + 988, wordCount);
+  Bytes h(format::kHeaderSize, 0);
+  trv::putLe32(h.data() + head::kVersion, version);
+  trv::putLe32(h.data() + head::kKeyWord, keyWord);
+  trv::putLe16(h.data() + head::kWordCount16, uint16_t(wordCount));
+  trv::putLe16(h.data() + head::kSampleRate, uint16_t(format::kSampleRate));
+  h[head::kQuality] = quality;
+  h[head::kWordsPerWave] = wordsPerWave;
+  put(h, head::kLangCode, lang);
+  put(h, head::kMarketingName, "Hand Made");
+  trv::putLe32(h.data() + head::kWordCount32, wordCount);
   return h;
 }
 
 void HandBase::write(const trvtest::TempDir &dir, uint32_t id) const {
   trvtools::ResourceDbWriter out;
-  out.add(kData, 1000, header.empty() ? defaultHeader() : header);
-  out.add(kData, 1001, tree);
-  out.add(kData, 1002, index);
-  for (size_t p = 0; p < pages.size(); ++p) out.add(kData, uint16_t(1003 + p), pages[p]);
+  out.add(kData, format::kHeaderResource, header.empty() ? defaultHeader() : header);
+  out.add(kData, format::kTreeResource, tree);
+  out.add(kData, format::kIndexResource, index);
+  for (size_t p = 0; p < pages.size(); ++p) out.add(kData, uint16_t(format::kFirstPageResource + p), pages[p]);
   for (const auto &[n, bytes] : extra) out.add(kData, n, bytes);
   for (const auto &[n, bytes] : waves) out.add(kWave, n, bytes);
   std::string error;

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "sound/SoundFormat.h"
 #include "tarvik/errors.h"
 #include "tarvik/sound.h"
 #include "tests/testsupport/TestSupport.h"
@@ -21,11 +22,13 @@ namespace soundtest {
 using trvtools::Bytes;
 using trvtools::fourcc;
 using trvtools::identifier;
+namespace format = trv::sound::format;
+namespace head = format::head;
+using format::kData;
+using format::kPageBits;
+using format::kWave;
 
 constexpr uint32_t kId = identifier("snd1");
-constexpr uint32_t kData = fourcc("DATA");
-constexpr uint32_t kWave = fourcc("WAVE");
-constexpr uint32_t kPageBits = 32768 * 8;
 
 // An open (or to-be-opened) base in a scratch folder; closed when it goes.
 struct Base {

@@ -17,7 +17,8 @@ class Chinese : public ::testing::Test {
     opt.langCode = "chin";
     std::vector<trvtools::SoundWord> words;
     for (size_t i = 0; i < kSyllables.size(); ++i)
-      words.push_back({kSyllables[i], trvtools::makeTone(size_t(320 * frames(int32_t(i))), 300 + 50 * double(i), 5000)});
+      words.push_back({kSyllables[i], trvtools::makeTone(size_t(format::kFrameSamples * frames(int32_t(i))),
+                                                         300 + 50 * double(i), 5000)});
     base_ = compiled(words, opt);
     ASSERT_EQ(+ctx().isChinese, 1);
   }

@@ -8,14 +8,15 @@ using namespace soundtest;
 
 namespace {
 
-constexpr uint32_t kLang = fourcc("LANG");
+using format::kLang;
 
 // A "LANG" resource with the code, a marketing name field of 256 bytes and
 // the language name after it.
 Bytes lang(const char *code, const std::u16string &marketing, const std::u16string &language) {
-  Bytes b(260, 0);
-  std::memcpy(b.data(), code, 4);
-  for (size_t i = 0; i < marketing.size() && 4 + 2 * i + 2 <= 260; ++i) trv::putLe16(b.data() + 4 + 2 * i, marketing[i]);
+  constexpr size_t kAt = format::lang::kMarketingName, kEnd = format::lang::kLanguageName;
+  Bytes b(kEnd, 0);
+  std::memcpy(b.data() + format::lang::kCode, code, 4);
+  for (size_t i = 0; i < marketing.size() && kAt + 2 * i + 2 <= kEnd; ++i) trv::putLe16(b.data() + kAt + 2 * i, marketing[i]);
   for (char16_t u : language) {
     b.push_back(uint8_t(u));
     b.push_back(uint8_t(u >> 8));
@@ -50,12 +51,12 @@ std::unique_ptr<Base> baseWithLang(std::vector<std::pair<uint16_t, Bytes>> langs
   HandBase h;
   h.words({"a"});
   h.header = h.defaultHeader();
-  std::strcpy(reinterpret_cast<char *>(h.header.data() + 728), "Sound \xE9" "dition");
-  std::strcpy(reinterpret_cast<char *>(h.header.data() + 924), "English");
+  std::strcpy(reinterpret_cast<char *>(h.header.data() + head::kMarketingName), "Sound \xE9" "dition");
+  std::strcpy(reinterpret_cast<char *>(h.header.data() + head::kLanguageName), "English");
   trvtools::ResourceDbWriter out;
-  out.add(kData, 1000, h.header);
-  out.add(kData, 1001, h.tree);
-  out.add(kData, 1002, h.index);
+  out.add(kData, format::kHeaderResource, h.header);
+  out.add(kData, format::kTreeResource, h.tree);
+  out.add(kData, format::kIndexResource, h.index);
   for (auto &[n, bytes] : langs) out.add(kLang, n, bytes);
   EXPECT_TRUE(out.writeFile(trvtools::ResourceDbWriter::fileName(b->dir.path(), kId)));
   EXPECT_EQ(b->open(), 0);

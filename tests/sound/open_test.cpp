@@ -24,9 +24,9 @@ TEST(SoundOpen, HeaderFieldsOfEveryVersion) {
     h.version = c.version;
     h.words({"a", "b"});
     h.header = h.defaultHeader();
-    trv::putLe16(h.header.data() + 8, c.count16);
-    trv::putLe32(h.header.data() + 988, c.count32);
-    h.header[16] = 0xA5;
+    trv::putLe16(h.header.data() + head::kWordCount16, c.count16);
+    trv::putLe32(h.header.data() + head::kWordCount32, c.count32);
+    h.header[head::kHeaderByte16] = 0xA5;
     h.write(b.dir);
 
     GlobalContext scratch{};
@@ -103,15 +103,15 @@ TEST(SoundOpen, RefusesBadBasesAndLeavesTheContextClear) {
     EXPECT_EQ(trvtest::openDescriptorCount(), descriptors);
   }
 
-  for (int missing : {1000, 1001, 1002}) {
+  for (int missing : {format::kHeaderResource, format::kTreeResource, format::kIndexResource}) {
     SCOPED_TRACE(missing);
     Base b;
     HandBase h;
     h.words({"a"});
     trvtools::ResourceDbWriter out;
-    if (missing != 1000) out.add(kData, 1000, h.defaultHeader());
-    if (missing != 1001) out.add(kData, 1001, h.tree);
-    if (missing != 1002) out.add(kData, 1002, h.index);
+    if (missing != format::kHeaderResource) out.add(kData, format::kHeaderResource, h.defaultHeader());
+    if (missing != format::kTreeResource) out.add(kData, format::kTreeResource, h.tree);
+    if (missing != format::kIndexResource) out.add(kData, format::kIndexResource, h.index);
     ASSERT_TRUE(out.writeFile(trvtools::ResourceDbWriter::fileName(b.dir.path(), kId)));
     EXPECT_EQ(b.open(), kTrvErrNoResource);
     EXPECT_EQ(+b.ctx.isOpen, 0);
@@ -150,7 +150,8 @@ TEST(SoundOpen, HeaderTextsThatFillTheirFieldAreCut) {
   HandBase h;
   h.words({"a"});
   h.header = h.defaultHeader();
-  std::fill(h.header.begin() + 536, h.header.begin() + 988, uint8_t('x'));  // every text, no terminator
+  std::fill(h.header.begin() + head::kAuthor, h.header.begin() + head::kWordCount32,
+            uint8_t('x'));  // every text, no terminator
   h.write(b.dir);
   ASSERT_EQ(b.open(), 0);
   int (*getters[])(GlobalContext *, const char **) = {sSoundGetAuthor,       sSoundGetAuthorWeb,

@@ -11,7 +11,7 @@ using namespace soundtest;
 
 namespace {
 
-constexpr int kFrame = 320;
+constexpr int kFrame = format::kFrameSamples;
 
 // Word i of these has recording i: 25 frames of tone, 20 frames of tone, 3
 // frames, 12 tone frames then 12 silent ones, and so on.

@@ -2,15 +2,16 @@
 
 #include <cstring>
 
+#include "sound/SoundFormat.h"
 #include "tarvik/container.h"
 
 namespace trvtest {
 namespace {
 
 using trvtools::Bytes;
-using trvtools::fourcc;
-
-constexpr uint32_t kPageBits = 32768 * 8;
+namespace format = trv::sound::format;
+namespace head = format::head;
+using format::kPageBits;
 
 std::optional<Bytes> load(DatabaseHandle &db, uint32_t type, int number) {
   ResourceHandle res{};
@@ -32,32 +33,30 @@ BaseDecoder::BaseDecoder(const std::string &folder, uint32_t identifier) {
     error_ = "cannot open";
     return;
   }
-  auto header = load(db, fourcc("DATA"), 1000), tree = load(db, fourcc("DATA"), 1001),
-       index = load(db, fourcc("DATA"), 1002);
-  if (!header || header->size() != 1088 || !tree || !index) {
+  auto header = load(db, format::kData, format::kHeaderResource), tree = load(db, format::kData, format::kTreeResource),
+       index = load(db, format::kData, format::kIndexResource);
+  if (!header || header->size() != format::kHeaderSize || !tree || !index) {
     error_ = "missing header, tree or index";
   } else {
     header_ = *header;
     tree_ = *tree;
-    for (int p = 0; auto page = load(db, fourcc("DATA"), 1003 + p); ++p) pages_.push_back(*page);
+    for (int p = 0; auto page = load(db, format::kData, format::kFirstPageResource + p); ++p) pages_.push_back(*page);
+    const int perWave = header_[head::kWordsPerWave];
     for (int n = 0; n < wordCount(); ++n) {
-      const int r = header_[17] ? n / header_[17] : n;
+      const int r = perWave ? n / perWave : n;
       if (waves_.count(r)) continue;
-      if (auto w = load(db, fourcc("WAVE"), r)) waves_[r] = *w;
+      if (auto w = load(db, format::kWave, r)) waves_[r] = *w;
     }
-    const size_t keyLen = version() == 7 ? 8 : 4, recordSize = keyLen + 4;
-    const uint32_t k = identifier ^ le(4, 4);
+    const size_t keyLen = format::keySize(version()), recordSize = format::recordSize(version());
+    const uint32_t k = identifier ^ le(head::kKeyWord, 4);
     for (size_t at = 0; at + recordSize <= index->size(); at += recordSize) {
       const uint8_t *r = index->data() + at;
       const uint32_t stored = uint32_t(r[keyLen]) | uint32_t(r[keyLen + 1]) << 8 | uint32_t(r[keyLen + 2]) << 16 |
                               uint32_t(r[keyLen + 3]) << 24;
-      const uint32_t v = ((k << 16) ^ stored) - k;
+      const format::Position v = format::splitPosition(format::unscramble(stored, k), format::isPaged(version()));
       std::string key(reinterpret_cast<const char *>(r), keyLen);
       key = key.substr(0, key.find('\0'));
-      if (version() <= 5)
-        blocks_.push_back({key, v >> 24, 0, v & 0xFFFFFF});
-      else
-        blocks_.push_back({key, v >> 22, v >> 18 & 15, v & 0x3FFFF});
+      blocks_.push_back({key, v.count, v.page, v.bit});
     }
   }
   trvCloseDictionary(&db);
@@ -71,7 +70,7 @@ uint32_t BaseDecoder::le(size_t offset, int bytes) const {
 
 std::string BaseDecoder::text(size_t offset) const {
   const char *p = reinterpret_cast<const char *>(header_.data() + offset);
-  return std::string(p, strnlen(p, 64));
+  return std::string(p, strnlen(p, format::kHeaderTextSize));
 }
 
 bool BaseDecoder::seek(size_t block) {
@@ -88,7 +87,7 @@ bool BaseDecoder::symbol(uint8_t &s) {
   if (tree_.empty()) return false;
   size_t n = 0, e = tree_.size() - 1;
   while (n < e) {
-    if (version() >= 6 && bit_ >= kPageBits) ++page_, bit_ -= kPageBits;
+    if (format::isPaged(version()) && bit_ >= kPageBits) ++page_, bit_ -= kPageBits;
     if (page_ >= pages_.size() || bit_ / 8 >= pages_[page_].size()) return false;
     const bool one = pages_[page_][bit_ / 8] >> (bit_ % 8) & 1;
     ++bit_;
@@ -98,9 +97,7 @@ bool BaseDecoder::symbol(uint8_t &s) {
     else
       e = tree_[n] - 1u, n = n + 1;
   }
-  s = header_[532] == 'c' && header_[533] == 'h' && header_[534] == 'i' && header_[535] == 'n'
-          ? tree_[n]
-          : lowerLatin1(tree_[n]);
+  s = le(head::kLangCode, 4) == format::kChinese ? tree_[n] : lowerLatin1(tree_[n]);
   return true;
 }
 
@@ -112,7 +109,7 @@ bool BaseDecoder::next() {
     uint8_t s;
     if (!symbol(s)) return false;
     if (s < '0' || s > '9') {
-      if (!digitSeen || w.size() >= 63) return false;  // a word without its digit, or too long
+      if (!digitSeen || w.size() >= format::kMaxWordBytes) return false;  // a word without its digit, or too long
       w += char(s);
     } else if (!digitSeen) {
       digitSeen = true;
@@ -173,7 +170,7 @@ std::optional<std::string> BaseDecoder::word(int n) {
 }
 
 std::optional<Bytes> BaseDecoder::recording(int n) {
-  const int m = header_[17];
+  const int m = header_[head::kWordsPerWave];
   const auto wave = waves_.find(m ? n / m : n);
   if (wave == waves_.end()) return std::nullopt;
   const Bytes &w = wave->second;

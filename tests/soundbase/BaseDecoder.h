@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "sound/SoundFormat.h"
 #include "tools/resdb/ResourceDbWriter.h"
 
 namespace trvtest {
@@ -25,9 +26,12 @@ class BaseDecoder {
 
   // Header fields.
   uint32_t le(size_t offset, int bytes) const;
-  std::string text(size_t offset) const;  // zero-terminated field of 64 bytes
-  uint32_t version() const { return le(0, 4); }
-  int wordCount() const { return int(version() <= 5 ? le(8, 2) : le(988, 4)); }
+  std::string text(size_t offset) const;  // a zero-terminated header text field
+  uint32_t version() const { return le(trv::sound::format::head::kVersion, 4); }
+  int wordCount() const {
+    namespace head = trv::sound::format::head;
+    return int(trv::sound::format::isPaged(version()) ? le(head::kWordCount32, 4) : le(head::kWordCount16, 2));
+  }
   const trvtools::Bytes &header() const { return header_; }
   const trvtools::Bytes &tree() const { return tree_; }
   size_t pageCount() const { return pages_.size(); }

@@ -248,8 +248,8 @@ TEST(SoundBase, VersionAndLanguageResources) {
   DatabaseHandle bare{};
   ASSERT_EQ(trvOpenDictionary(&bare, kId, (dir.path() + "b").c_str()), 0);
   ResourceHandle h{};
-  EXPECT_NE(trvGetResource(&h, &bare, trvtools::fourcc("VERS"), 0), 0);
-  EXPECT_NE(trvGetResource(&h, &bare, trvtools::fourcc("LANG"), 0), 0);
+  EXPECT_NE(trvGetResource(&h, &bare, trv::sound::format::kVers, 0), 0);
+  EXPECT_NE(trvGetResource(&h, &bare, trv::sound::format::kLang, 0), 0);
   trvCloseDictionary(&bare);
 }
 

@@ -18,7 +18,7 @@ using trvtools::SoundWord;
 namespace {
 
 constexpr uint32_t kId = identifier("rec1");
-constexpr int kFrame = 320;
+constexpr int kFrame = trv::sound::format::kFrameSamples;
 
 class Decoder {
  public:

@@ -49,10 +49,11 @@ TEST(SoundCompilerTool, BuildsFromAList) {
   ASSERT_TRUE(base.ok()) << base.error();
   EXPECT_EQ(base.allWords(), std::optional(std::vector<std::string>{"apple", "mango", "zebra"}));
   EXPECT_EQ(base.version(), 7u);
-  EXPECT_EQ(base.le(14, 1), 5u);
-  EXPECT_EQ(base.le(17, 1), 2u);
-  EXPECT_EQ(base.le(792, 4), trvtools::identifier("abcd"));
-  EXPECT_EQ(base.text(536), "A B");
+  namespace head = trv::sound::format::head;
+  EXPECT_EQ(base.le(head::kQuality, 1), 5u);
+  EXPECT_EQ(base.le(head::kWordsPerWave, 1), 2u);
+  EXPECT_EQ(base.le(head::kAuxCode, 4), trvtools::identifier("abcd"));
+  EXPECT_EQ(base.text(head::kAuthor), "A B");
   EXPECT_EQ(base.recording(2)->size(), 3 * 43u);  // zebra: 700 samples
   EXPECT_EQ(base.recording(1)->size(), 0u);       // mango: none
 }

@@ -14,17 +14,12 @@
 namespace trvtools {
 namespace {
 
+namespace format = soundbase::format;
+namespace head = format::head;
 using soundbase::kMaxResource;
 using soundbase::quoted;
 
-constexpr uint32_t kData = fourcc("DATA");
-constexpr uint32_t kWave = fourcc("WAVE");
-constexpr uint32_t kVers = fourcc("VERS");
-constexpr uint32_t kLang = fourcc("LANG");
-constexpr uint16_t kHeaderNumber = 1000, kTreeNumber = 1001, kIndexNumber = 1002, kFirstPage = 1003;
-constexpr size_t kHeaderSize = 1088;
 constexpr size_t kMaxResources = 0xFFFF;
-constexpr size_t kTextField = 64;
 
 void putLe(Bytes &b, size_t at, uint32_t v, int bytes) {
   for (int i = 0; i < bytes; ++i) b[at + size_t(i)] = uint8_t(v >> (8 * i));
@@ -36,12 +31,13 @@ bool fail(std::string *error, const std::string &why) {
 }
 
 bool checkOptions(const SoundBaseOptions &o, std::string *error) {
-  if (o.version < 4 || o.version > 7) return fail(error, "version " + std::to_string(o.version) + " is not 4 to 7");
+  if (o.version < format::kMinVersion || o.version > format::kMaxVersion)
+    return fail(error, "version " + std::to_string(o.version) + " is not 4 to 7");
   if (speexFrameLength(o.quality) == 0)
     return fail(error, "quality class " + std::to_string(o.quality) + " is not 1 to 7");
-  if (o.wordsPerWave < 0 || o.wordsPerWave > 255)
+  if (o.wordsPerWave < 0 || o.wordsPerWave > int(format::kMaxWordsPerWave))
     return fail(error, "words per wave " + std::to_string(o.wordsPerWave) + " is not 0 to 255");
-  const int maxBlock = o.version >= 6 ? 1023 : 255;
+  const int maxBlock = int(format::maxBlockCount(format::isPaged(o.version)));
   if (o.blockSize < 1 || o.blockSize > maxBlock)
     return fail(error, "block size " + std::to_string(o.blockSize) + " is not 1 to " + std::to_string(maxBlock) +
                            " for version " + std::to_string(o.version));
@@ -55,7 +51,8 @@ bool checkOptions(const SoundBaseOptions &o, std::string *error) {
                {"marketing name", o.marketingName}, {"size name", o.sizeName}, {"quality name", o.qualityName},
                {"language name", o.languageName}};
   for (const auto &t : texts) {
-    if (t.text.size() >= kTextField) return fail(error, std::string(t.name) + " " + quoted(t.text) + " is longer than 63 bytes");
+    if (t.text.size() >= format::kHeaderTextSize)
+      return fail(error, std::string(t.name) + " " + quoted(t.text) + " is longer than 63 bytes");
     if (t.text.find('\0') != std::string::npos) return fail(error, std::string(t.name) + " holds a zero byte");
   }
   for (size_t i = 0; i < o.langTexts.size(); ++i)
@@ -65,23 +62,25 @@ bool checkOptions(const SoundBaseOptions &o, std::string *error) {
 }
 
 Bytes makeHeader(const SoundBaseOptions &o, size_t wordCount) {
-  Bytes h(kHeaderSize, 0);
-  putLe(h, 0, o.version, 4);
-  putLe(h, 4, o.keyWord, 4);
-  putLe(h, 8, uint32_t(std::min<size_t>(wordCount, 0xFFFF)), 2);
-  putLe(h, 10, o.sampleRate, 2);
-  h[14] = uint8_t(o.quality);
-  h[16] = o.headerByte16;
-  h[17] = uint8_t(o.wordsPerWave);
-  std::memcpy(&h[532], o.langCode.data(), 4);
+  Bytes h(format::kHeaderSize, 0);
+  putLe(h, head::kVersion, o.version, 4);
+  putLe(h, head::kKeyWord, o.keyWord, 4);
+  putLe(h, head::kWordCount16, uint32_t(std::min<size_t>(wordCount, 0xFFFF)), 2);
+  putLe(h, head::kSampleRate, o.sampleRate, 2);
+  h[head::kQuality] = uint8_t(o.quality);
+  h[head::kHeaderByte16] = o.headerByte16;
+  h[head::kWordsPerWave] = uint8_t(o.wordsPerWave);
+  std::memcpy(&h[head::kLangCode], o.langCode.data(), 4);
   const struct {
     size_t at;
     const std::string &text;
-  } texts[] = {{536, o.author},   {600, o.authorWeb}, {664, o.qualityText}, {728, o.marketingName},
-               {796, o.sizeName}, {860, o.qualityName}, {924, o.languageName}};
+  } texts[] = {{head::kAuthor, o.author},          {head::kAuthorWeb, o.authorWeb},
+               {head::kQualityText, o.qualityText}, {head::kMarketingName, o.marketingName},
+               {head::kSizeName, o.sizeName},       {head::kQualityName, o.qualityName},
+               {head::kLanguageName, o.languageName}};
   for (const auto &t : texts) std::memcpy(&h[t.at], t.text.data(), t.text.size());
-  putLe(h, 792, o.auxCode, 4);
-  putLe(h, 988, uint32_t(wordCount), 4);
+  putLe(h, head::kAuxCode, o.auxCode, 4);
+  putLe(h, head::kWordCount32, uint32_t(wordCount), 4);
   return h;
 }
 
@@ -144,7 +143,7 @@ bool makeWaves(const std::vector<SoundWord> &words, const std::vector<SortedSoun
     }
     if (n % m == 0) waves.emplace_back();
     Bytes &wave = waves.back();
-    const size_t end = wave.size() + 2 + coded[n].size();
+    const size_t end = wave.size() + format::kChainLinkSize + coded[n].size();
     if (end > kMaxResource)
       return fail(error, "word " + quoted(text) + ": its recording of " + std::to_string(frames) +
                              " frames does not fit its packed \"WAVE\" " + std::to_string(waves.size() - 1) +
@@ -160,7 +159,7 @@ bool build(const std::vector<SoundWord> &words, const SoundBaseOptions &o, uint3
            std::string *error) {
   if (!checkOptions(o, error)) return false;
   if (words.empty()) return fail(error, "no words");
-  if (o.version <= 5 && words.size() > 0xFFFF)
+  if (!format::isPaged(o.version) && words.size() > 0xFFFF)
     return fail(error, std::to_string(words.size()) + " words; versions 4 and 5 count at most 65535");
 
   std::vector<std::string> texts;
@@ -190,13 +189,14 @@ bool build(const std::vector<SoundWord> &words, const SoundBaseOptions &o, uint3
   if (!makeWaves(words, order, o, waves, error)) return false;
 
   ResourceDbWriter base = out;  // committed only when complete
-  base.add(kData, kHeaderNumber, makeHeader(o, words.size()));
-  base.add(kData, kTreeNumber, std::move(list.tree));
-  base.add(kData, kIndexNumber, std::move(list.index));
-  for (size_t p = 0; p < list.pages.size(); ++p) base.add(kData, uint16_t(kFirstPage + p), std::move(list.pages[p]));
-  for (size_t r = 0; r < waves.size(); ++r) base.add(kWave, uint16_t(r), std::move(waves[r]));
-  if (o.writeVersion) base.add(kVers, 0, Bytes(o.versionRecord.begin(), o.versionRecord.end()));
-  for (size_t i = 0; i < o.langTexts.size(); ++i) base.add(kLang, uint16_t(i), o.langTexts[i]);
+  base.add(format::kData, format::kHeaderResource, makeHeader(o, words.size()));
+  base.add(format::kData, format::kTreeResource, std::move(list.tree));
+  base.add(format::kData, format::kIndexResource, std::move(list.index));
+  for (size_t p = 0; p < list.pages.size(); ++p)
+    base.add(format::kData, uint16_t(format::kFirstPageResource + p), std::move(list.pages[p]));
+  for (size_t r = 0; r < waves.size(); ++r) base.add(format::kWave, uint16_t(r), std::move(waves[r]));
+  if (o.writeVersion) base.add(format::kVers, 0, Bytes(o.versionRecord.begin(), o.versionRecord.end()));
+  for (size_t i = 0; i < o.langTexts.size(); ++i) base.add(format::kLang, uint16_t(i), o.langTexts[i]);
   out = std::move(base);
   return true;
 }

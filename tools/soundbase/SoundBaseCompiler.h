@@ -22,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "sound/SoundFormat.h"
 #include "tools/resdb/ResourceDbWriter.h"
 
 namespace trvtools {
@@ -47,7 +48,8 @@ struct SoundBaseOptions {
   uint32_t auxCode = 0;           // stored little-endian: identifier("abcd") reads back as "abcd"
   // Header texts: stored byte for byte, at most 63 bytes each, no zero byte.
   std::string author, authorWeb, qualityText, marketingName, sizeName, qualityName, languageName;
-  std::array<uint8_t, 8> versionRecord{};  // "VERS" 0 (omitted when writeVersion is false)
+  // "VERS" 0 (omitted when writeVersion is false)
+  std::array<uint8_t, trv::sound::format::kVersionRecordSize> versionRecord{};
   bool writeVersion = true;
   std::vector<std::string> langTexts;  // "LANG" 0, 1, ...: each the resource's bytes (see makeLangText)
   // Called after each recording is encoded with the number encoded so far and
@@ -94,7 +96,7 @@ bool sortSoundWords(const std::vector<std::string> &texts, const std::string &la
 bool makeLangText(const std::string &code, const std::string &marketingName, const std::string &languageName,
                   std::string &resource, std::string *error);
 
-// Bytes per coded frame of quality class 1..7 (15, 20, 25, 33, 43, 52, 60); 0 otherwise.
+// Bytes per coded frame of quality class 1..7 (the format's frameLength); 0 otherwise.
 size_t speexFrameLength(int quality);
 
 // Reads a 16 kHz mono 16-bit PCM WAV file; anything else fails with a reason

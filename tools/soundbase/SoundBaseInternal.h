@@ -7,14 +7,15 @@
 #include <string_view>
 #include <vector>
 
+#include "sound/SoundFormat.h"
 #include "tools/resdb/ResourceDbWriter.h"
 
 namespace trvtools::soundbase {
 
+namespace format = trv::sound::format;
+
 // A resource's length is 16-bit in the container.
 constexpr size_t kMaxResource = 0xFFFF;
-constexpr size_t kMaxWordBytes = 63;
-constexpr size_t kPageBytes = 32768;
 
 // UTF-8 to UTF-16 units, one unit per character; sequences of four bytes
 // (characters above U+FFFF) have no unit and fail, as do malformed ones.
@@ -31,9 +32,9 @@ struct WordListLayout {
 };
 
 struct WordListResources {
-  Bytes tree;                // "DATA" 1001
-  Bytes index;               // "DATA" 1002, position words scrambled
-  std::vector<Bytes> pages;  // "DATA" 1003 + p
+  Bytes tree;                // "DATA" kTreeResource
+  Bytes index;               // "DATA" kIndexResource, position words scrambled
+  std::vector<Bytes> pages;  // "DATA" kFirstPageResource + p
 };
 
 // Front-codes the sorted, distinct stored words into a prefix-code tree, the

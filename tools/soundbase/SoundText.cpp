@@ -85,7 +85,6 @@ std::string quoted(std::string_view text) {
 
 namespace {
 
-using soundbase::kMaxWordBytes;
 using soundbase::quoted;
 
 enum class Coding { kCyrillic, kWestern, kAscii, kChinese };
@@ -166,7 +165,7 @@ bool normalise(const std::string &text, const std::string &lang, std::string &st
   }
   trimSpaces(out);
   if (out.empty()) return refuse(error, text, "is empty once normalised");
-  if (out.size() > kMaxWordBytes)
+  if (out.size() > soundbase::format::kMaxWordBytes)
     return refuse(error, text,
                   "is " + std::to_string(out.size()) + " bytes long in the base; at most 63 fit");
   stored = std::move(out);
@@ -247,7 +246,7 @@ bool makeLangText(const std::string &code, const std::string &marketingName, con
       }
       out.resize(std::max(start + field, out.size() + 2), '\0');
     };
-    put(names[0].units, 256);
+    put(names[0].units, soundbase::format::lang::kMarketingNameSize);
     put(names[1].units, 0);
     resource = std::move(out);
     return true;

@@ -6,6 +6,7 @@
 #include <functional>
 #include <queue>
 
+#include "tools/common/BitWriter.h"
 #include "tools/soundbase/SoundBaseInternal.h"
 
 namespace trvtools::soundbase {
@@ -14,8 +15,6 @@ namespace {
 // The stream after the last word: the digit that completes it, and one more
 // so that a scan reading past the last word still meets a whole (empty) word.
 constexpr char kTrailingDigits[] = "00";
-constexpr size_t kMaxTreeBytes = 255;
-constexpr size_t kMaxPages = 16;
 
 size_t sharedPrefix(const std::string &a, const std::string &b) {
   const size_t n = std::min(a.size(), b.size());
@@ -24,23 +23,8 @@ size_t sharedPrefix(const std::string &a, const std::string &b) {
   return k;
 }
 
-// Bits least significant first within each byte.
-class BitWriter {
- public:
-  void put(const std::vector<uint8_t> &bits) {
-    for (uint8_t bit : bits) {
-      if (count_ % 8 == 0) bytes_.push_back(0);
-      bytes_.back() |= uint8_t(bit << (count_ % 8));
-      ++count_;
-    }
-  }
-  uint64_t bitCount() const { return count_; }
-  const Bytes &bytes() const { return bytes_; }
-
- private:
-  Bytes bytes_;
-  uint64_t count_ = 0;
-};
+// The sound word list stores its bits least significant first within each byte.
+using BitWriter = LsbBitWriter;
 
 // A Huffman code over byte symbols, serialised in preorder: a leaf is its
 // symbol; an internal node is the index where its bit-1 subtree starts,
@@ -134,13 +118,13 @@ void putLe32(Bytes &out, uint32_t v) {
 
 bool encodeWordList(const std::vector<std::string> &words, const WordListLayout &layout, uint32_t key,
                     WordListResources &out, std::string &why) {
-  const bool paged = layout.version >= 6;
-  const size_t keyLen = layout.version == 7 ? 8 : 4;
-  const size_t maxBlock = paged ? 1023 : 255;  // the count field has 10 or 8 bits
+  const bool paged = format::isPaged(layout.version);
+  const size_t keyLen = format::keySize(layout.version);
+  const size_t maxBlock = format::maxBlockCount(paged);
 
   std::vector<size_t> starts;
   if (!cutBlocks(words, layout.blockSize, keyLen, maxBlock, starts, why)) return false;
-  const size_t recordSize = keyLen + 4;
+  const size_t recordSize = format::recordSize(layout.version);
   if (starts.size() * recordSize > kMaxResource) {
     why = std::to_string(starts.size()) + " index blocks need " + std::to_string(starts.size() * recordSize) +
           " bytes; the index holds at most 65535 (use larger blocks)";
@@ -157,7 +141,7 @@ bool encodeWordList(const std::vector<std::string> &words, const WordListLayout 
   }
   for (const char *d = kTrailingDigits; *d; ++d) ++counts[uint8_t(*d)];
   const size_t symbols = size_t(std::count_if(counts.begin(), counts.end(), [](uint64_t c) { return c != 0; }));
-  if (2 * symbols - 1 > kMaxTreeBytes) {
+  if (2 * symbols - 1 > format::kMaxTreeSize) {
     why = "the words and digits use " + std::to_string(symbols) + " different bytes; a base codes at most 128";
     return false;
   }
@@ -167,10 +151,10 @@ bool encodeWordList(const std::vector<std::string> &words, const WordListLayout 
   std::vector<uint64_t> startBits;
   for (size_t i = 0, block = 0; i < words.size(); ++i) {
     if (block < starts.size() && starts[block] == i) startBits.push_back(stream.bitCount()), ++block;
-    stream.put(code.code(digits[i]));
-    for (size_t k = size_t(digits[i] - '0'); k < words[i].size(); ++k) stream.put(code.code(uint8_t(words[i][k])));
+    stream.putBits(code.code(digits[i]));
+    for (size_t k = size_t(digits[i] - '0'); k < words[i].size(); ++k) stream.putBits(code.code(uint8_t(words[i][k])));
   }
-  for (const char *d = kTrailingDigits; *d; ++d) stream.put(code.code(uint8_t(*d)));
+  for (const char *d = kTrailingDigits; *d; ++d) stream.putBits(code.code(uint8_t(*d)));
 
   const size_t bytes = stream.bytes().size();
   if (!paged && bytes > kMaxResource) {
@@ -178,14 +162,14 @@ bool encodeWordList(const std::vector<std::string> &words, const WordListLayout 
           " bytes; versions 4 and 5 hold at most 65535 (versions 6 and 7 page it)";
     return false;
   }
-  if (paged && bytes > kMaxPages * kPageBytes) {
+  if (paged && bytes > size_t(format::kMaxPages) * format::kPageBytes) {
     why = "the word list needs " + std::to_string(bytes) + " bytes; a base holds at most 16 pages of 32768";
     return false;
   }
 
   WordListResources r;
   r.tree = code.tree();
-  const size_t pageBytes = paged ? kPageBytes : kMaxResource;
+  const size_t pageBytes = paged ? format::kPageBytes : kMaxResource;
   for (size_t at = 0; at < bytes; at += pageBytes)
     r.pages.emplace_back(stream.bytes().begin() + long(at), stream.bytes().begin() + long(std::min(bytes, at + pageBytes)));
   for (size_t b = 0; b < starts.size(); ++b) {
@@ -193,9 +177,10 @@ bool encodeWordList(const std::vector<std::string> &words, const WordListLayout 
     for (size_t k = 0; k < keyLen; ++k) r.index.push_back(k < first.size() ? uint8_t(first[k]) : 0);
     const uint32_t count = b ? uint32_t(starts[b] - starts[b - 1]) : 0;
     const uint64_t bit = startBits[b];
-    const uint32_t plain = paged ? count << 22 | uint32_t(bit / (kPageBytes * 8)) << 18 | uint32_t(bit % (kPageBytes * 8))
-                                 : count << 24 | uint32_t(bit);
-    putLe32(r.index, (plain + key) ^ (key << 16));
+    const uint32_t plain = paged ? format::joinPosition(count, uint32_t(bit / format::kPageBits),
+                                                        uint32_t(bit % format::kPageBits), true)
+                                 : format::joinPosition(count, 0, uint32_t(bit), false);
+    putLe32(r.index, format::scramble(plain, key));
   }
   out = std::move(r);
   return true;

@@ -10,15 +10,12 @@
 
 namespace trvtools {
 
-size_t speexFrameLength(int quality) {
-  static constexpr size_t kLength[] = {15, 20, 25, 33, 43, 52, 60};
-  return quality >= 1 && quality <= 7 ? kLength[quality - 1] : 0;
-}
+size_t speexFrameLength(int quality) { return size_t(soundbase::format::frameLength(quality)); }
 
 namespace soundbase {
 namespace {
 
-constexpr int kFrameSamples = 320;  // 20 ms at 16 kHz
+using format::kFrameSamples;
 constexpr int kMaxSpeexQuality = 10;
 
 class Encoder {
@@ -68,9 +65,9 @@ int probeQuality(size_t frameLength) {
 }
 
 int speexQualityFor(int qualityClass) {
-  static const std::array<int, 8> kQuality = [] {
-    std::array<int, 8> q{};
-    for (int c = 1; c <= 7; ++c) q[size_t(c)] = probeQuality(speexFrameLength(c));
+  static const std::array<int, format::kMaxQuality + 1> kQuality = [] {
+    std::array<int, format::kMaxQuality + 1> q{};
+    for (int c = format::kMinQuality; c <= format::kMaxQuality; ++c) q[size_t(c)] = probeQuality(speexFrameLength(c));
     return q;
   }();
   return kQuality[size_t(qualityClass)];

@@ -8,17 +8,19 @@
 #include <numbers>
 #include <new>
 
+#include "sound/SoundFormat.h"
+#include "support/byte_order.h"
 #include "tools/soundbase/SoundBaseCompiler.h"
 
 namespace trvtools {
 namespace {
 
-constexpr uint32_t kRate = 16000;
+using trv::le16;
+using trv::le32;
+
+constexpr uint32_t kRate = trv::sound::format::kSampleRate;  // recordings are coded as they come
 constexpr uint16_t kFormatPcm = 1;
 constexpr uint16_t kFormatExtensible = 0xFFFE;
-
-uint16_t le16(const uint8_t *p) { return uint16_t(p[0] | p[1] << 8); }
-uint32_t le32(const uint8_t *p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24; }
 
 bool readWhole(const std::string &path, Bytes &bytes, std::string &why) {
   std::unique_ptr<FILE, int (*)(FILE *)> f(std::fopen(path.c_str(), "rb"), std::fclose);

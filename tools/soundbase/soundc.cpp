@@ -13,12 +13,14 @@
 #include <map>
 #include <string>
 
+#include "sound/SoundFormat.h"
 #include "tools/soundbase/SoundBaseCompiler.h"
 
 namespace {
 
 using trvtools::SoundBaseOptions;
 using trvtools::SoundWord;
+namespace format = trv::sound::format;
 
 const char kUsage[] =
     "usage: tarvik-soundc -o FOLDER -i ID [options] LISTFILE\n"
@@ -162,19 +164,19 @@ int main(int argc, char **argv) {
       case 'o': folder = arg; break;
       case 'i': id = arg; break;
       case 'V':
-        if (!number(optarg, 4, 7, v)) return usage("--base-version takes 4 to 7");
+        if (!number(optarg, format::kMinVersion, format::kMaxVersion, v)) return usage("--base-version takes 4 to 7");
         opt.version = uint32_t(v);
         break;
       case 'q':
-        if (!number(optarg, 1, 7, v)) return usage("--quality takes 1 to 7");
+        if (!number(optarg, format::kMinQuality, format::kMaxQuality, v)) return usage("--quality takes 1 to 7");
         opt.quality = int(v);
         break;
       case 'w':
-        if (!number(optarg, 0, 255, v)) return usage("--words-per-wave takes 0 to 255");
+        if (!number(optarg, 0, format::kMaxWordsPerWave, v)) return usage("--words-per-wave takes 0 to 255");
         opt.wordsPerWave = int(v);
         break;
       case 'b':
-        if (!number(optarg, 1, 1023, v)) return usage("--block-size takes 1 to 1023");
+        if (!number(optarg, 1, format::maxBlockCount(true), v)) return usage("--block-size takes 1 to 1023");
         opt.blockSize = int(v);
         break;
       case 'l': opt.langCode = arg; break;

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <vector>
 
+#include "support/byte_order.h"
 #include "tarvik/errors.h"
 #include "tarvik/locale.h"
 #include "tools/tarvik/Cli.h"
@@ -91,15 +92,9 @@ uint32_t SoundBase::language() const {
   return code;
 }
 
-uint32_t SoundBase::header32(size_t offset) const {
-  const uint8_t *h = ctx_->header + offset;
-  return uint32_t(h[0]) | uint32_t(h[1]) << 8 | uint32_t(h[2]) << 16 | uint32_t(h[3]) << 24;
-}
+uint32_t SoundBase::header32(size_t offset) const { return trv::le32(ctx_->header + offset); }
 
-uint16_t SoundBase::header16(size_t offset) const {
-  const uint8_t *h = ctx_->header + offset;
-  return uint16_t(h[0] | h[1] << 8);
-}
+uint16_t SoundBase::header16(size_t offset) const { return trv::le16(ctx_->header + offset); }
 
 std::string SoundBase::wordText(const uint8_t *word, size_t size) const {
   std::vector<uint8_t> bytes(word, word + size);

@@ -3,22 +3,14 @@
 #include <cstring>
 #include <new>
 
+#include "sound/SoundFormat.h"
 #include "tarvik/errors.h"
 
 namespace tarvik {
 
 namespace {
 
-constexpr size_t kHeaderSize = 44;
-
-void put16(uint8_t *p, uint32_t v) {
-  p[0] = uint8_t(v);
-  p[1] = uint8_t(v >> 8);
-}
-void put32(uint8_t *p, uint32_t v) {
-  put16(p, v);
-  put16(p + 2, v >> 16);
-}
+constexpr size_t kHeaderSize = trv::sound::format::kWavHeaderSize;
 
 }  // namespace
 
@@ -43,20 +35,7 @@ int16_t WavCollector::add(const int16_t *samples, int16_t byteCount, int16_t sam
 
   // The rate arrives in 16 signed bits; the file holds it unsigned.
   const uint32_t rate = uint16_t(sampleRate);
-  const uint32_t used = uint32_t(image_.size());
-  uint8_t *h = image_.data();
-  std::memcpy(h, "RIFF", 4);
-  put32(h + 4, used - 8);
-  std::memcpy(h + 8, "WAVEfmt ", 8);
-  put32(h + 16, 16);
-  put16(h + 20, 1);
-  put16(h + 22, 1);
-  put32(h + 24, rate);
-  put32(h + 28, rate * 2);
-  put16(h + 32, 2);
-  put16(h + 34, 16);
-  std::memcpy(h + 36, "data", 4);
-  put32(h + 40, used - uint32_t(kHeaderSize));
+  trv::sound::format::putWavHeader(image_.data(), rate, uint32_t(image_.size() - kHeaderSize));
   complete_ = true;
   return 0;
 }

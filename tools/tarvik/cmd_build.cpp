@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "sound/SoundFormat.h"
 #include "tools/soundbase/SoundBaseCompiler.h"
 #include "tools/tarvik/Cli.h"
 #include "tools/tarvik/Progress.h"
@@ -143,11 +144,15 @@ std::string localised(const std::string &spec) {
 
 trvtools::SoundBaseOptions readOptions(const Args &args) {
   trvtools::SoundBaseOptions o;
-  if (auto v = args.value("base-version")) o.version = uint32_t(parseNumber(*v, 4, 7, "--base-version"));
-  if (auto v = args.value("quality")) o.quality = int(parseNumber(*v, 1, 7, "--quality"));
+  namespace format = trv::sound::format;
+  if (auto v = args.value("base-version"))
+    o.version = uint32_t(parseNumber(*v, format::kMinVersion, format::kMaxVersion, "--base-version"));
+  if (auto v = args.value("quality"))
+    o.quality = int(parseNumber(*v, format::kMinQuality, format::kMaxQuality, "--quality"));
   if (auto v = args.value("words-per-resource"))
-    o.wordsPerWave = int(parseNumber(*v, 0, 255, "--words-per-resource"));
-  if (auto v = args.value("block-size")) o.blockSize = int(parseNumber(*v, 1, 1023, "--block-size"));
+    o.wordsPerWave = int(parseNumber(*v, 0, format::kMaxWordsPerWave, "--words-per-resource"));
+  if (auto v = args.value("block-size"))
+    o.blockSize = int(parseNumber(*v, 1, format::maxBlockCount(true), "--block-size"));
   if (auto v = args.value("language")) {
     fourLetters(*v, "--language");
     o.langCode = *v;

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "tarvik/container.h"
+#include "sound/SoundFormat.h"
 #include "tarvik/errors.h"
 #include "tools/tarvik/Cli.h"
 #include "tools/tarvik/SoundBase.h"
@@ -13,10 +14,8 @@ namespace tarvik {
 
 namespace {
 
-// Header offsets of the fields no getter reports.
-constexpr size_t kVersion = 0, kKeyWord = 4, kSampleRate = 10, kQuality = 14, kHeaderByte16 = 16,
-                 kWordsPerWave = 17, kAuxCode = 792;
-constexpr size_t kFrameBytes[] = {0, 15, 20, 25, 33, 43, 52, 60};
+namespace format = trv::sound::format;
+namespace head = format::head;  // the fields no getter reports
 
 std::string line(const char *label, const std::string &value) {
   std::string l = std::string(label) + ":";
@@ -40,7 +39,7 @@ std::string codeText(uint32_t code) {
 std::string headerText(GlobalContext *ctx, int (*getter)(GlobalContext *, const char **)) {
   const char *text = nullptr;
   if (getter(ctx, &text) != 0 || text == nullptr) return "";
-  return printableBytes(reinterpret_cast<const uint8_t *>(text), strnlen(text, 64));
+  return printableBytes(reinterpret_cast<const uint8_t *>(text), strnlen(text, format::kHeaderTextSize));
 }
 
 // The language codes of "LANG" 0, 1, ... up to the first that is missing,
@@ -49,9 +48,10 @@ std::vector<uint32_t> localisedLanguages(GlobalContext *ctx) {
   std::vector<uint32_t> codes;
   for (int i = 0; i < 0x10000; ++i) {
     ResourceHandle res{};
-    if (trvGetResource(&res, ctx->database, TRV_TYPE('L', 'A', 'N', 'G'), i) != 0) break;
+    if (trvGetResource(&res, ctx->database, format::kLang, i) != 0) break;
     uint32_t code = 0;
-    for (uint32_t k = 0; k < 4 && k < res.length; ++k) code |= uint32_t(res.data[k]) << (8 * k);
+    for (uint32_t k = 0; k < 4 && format::lang::kCode + k < res.length; ++k)
+      code |= uint32_t(res.data[format::lang::kCode + k]) << (8 * k);
     trvCloseResource(&res);
     codes.push_back(code);
   }
@@ -66,21 +66,21 @@ int runInfo(const Args &args) {
   std::string out;
   out += line("file", base.path().file());
   out += line("identifier", base.path().id);
-  out += line("format version", std::to_string(base.header32(kVersion)));
+  out += line("format version", std::to_string(base.header32(head::kVersion)));
   out += line("words", std::to_string(base.wordCount()));
   out += line("language", codeText(base.language()) + (base.chinese() ? " (Chinese syllables)" : ""));
-  out += line("sample rate", std::to_string(base.header16(kSampleRate)) + " Hz");
-  const uint8_t quality = base.header8(kQuality);
+  out += line("sample rate", std::to_string(base.header16(head::kSampleRate)) + " Hz");
+  const uint8_t quality = base.header8(head::kQuality);
   out += line("quality", std::to_string(quality) +
-                             (quality >= 1 && quality <= 7
-                                  ? " (" + std::to_string(kFrameBytes[quality]) + " bytes a frame)"
+                             (format::frameLength(quality) != 0
+                                  ? " (" + std::to_string(format::frameLength(quality)) + " bytes a frame)"
                                   : " (not a quality class)"));
-  const uint8_t perWave = base.header8(kWordsPerWave);
+  const uint8_t perWave = base.header8(head::kWordsPerWave);
   out += line("words per resource", perWave == 0 ? "0 (one recording a resource)" : std::to_string(perWave));
-  out += line("key word", hex32(base.header32(kKeyWord)));
-  const uint32_t aux = base.header32(kAuxCode);
+  out += line("key word", hex32(base.header32(head::kKeyWord)));
+  const uint32_t aux = base.header32(head::kAuxCode);
   out += line("aux code", aux == 0 ? "none" : codeText(aux) + " (" + hex32(aux) + ")");
-  out += line("header byte 16", std::to_string(base.header8(kHeaderByte16)));
+  out += line("header byte 16", std::to_string(base.header8(head::kHeaderByte16)));
   out += line("author", headerText(ctx, sSoundGetAuthor));
   out += line("author web", headerText(ctx, sSoundGetAuthorWeb));
   out += line("quality text", headerText(ctx, sSoundGetQualityText));

@@ -1,0 +1,577 @@
+// The bit streams of a dictionary: front-coded words, translations of styled
+// pieces and links, the quick-access samples into both, the secondary index
+// and the headword-index numbers; and the trees that code them, built from
+// the symbol frequencies of the very texts they code.
+#include <algorithm>
+#include <cstring>
+
+#include "decoder/DictFormat.h"
+#include "tarvik/locale.h"
+#include "tools/dictc/DictInternal.h"
+
+namespace trvtools::dictc {
+namespace fmt = trv::dict;
+
+std::vector<Bytes> streamPages(const Bytes &stream) {
+  Bytes padded = stream;
+  padded.resize(padded.size() + 5, 0);  // the decoder's window reaches 5 bytes ahead
+  if (padded.size() % fmt::kPageSize == 0) padded.push_back(0);
+  std::vector<Bytes> pages;
+  for (size_t at = 0; at < padded.size(); at += fmt::kPageSize)
+    pages.emplace_back(padded.begin() + long(at), padded.begin() + long(std::min(padded.size(), at + fmt::kPageSize)));
+  return pages;
+}
+
+namespace {
+
+// A stream position as the decoder's bit address: page << 18 | byte << 3 | bit.
+// With 32768-byte pages that is the plain bit count.
+bool address(uint64_t bit, uint32_t &out, std::string &why) {
+  if (bit >> 32) {
+    why = "a stream passes 16384 pages";
+    return false;
+  }
+  out = uint32_t(bit);
+  return true;
+}
+
+std::string hex2(unsigned v) {
+  const char *d = "0123456789ABCDEF";
+  return {d[(v >> 4) & 15], d[v & 15]};
+}
+
+// One piece as it goes into the stream.
+struct CodedPiece {
+  unsigned tree;
+  std::string text;  // coded pieces
+  int64_t link = -1;  // links to words: the word number
+};
+
+struct Translation {
+  std::string kind;  // one byte per piece: its tree
+  std::vector<CodedPiece> pieces;
+  MsbBitWriter body;  // kind, jump field, pieces
+  bool flagged = false;
+};
+
+bool resolvePieces(const Prepared &d, const Prepared *pair, std::vector<Translation> &out, std::string &why) {
+  out.assign(d.words.size(), {});
+  for (size_t i = 0; i < d.words.size(); ++i) {
+    const DictEntry &e = *d.words[i].entry;
+    for (const DictPiece &p : e.pieces) {
+      const DictStyle &st = d.styles.at(p.style);
+      CodedPiece cp{p.style, {}, -1};
+      if (st.kind == StyleKind::kCoded) {
+        if (!storeText(d, st.codePage, p.text, cp.text, why)) return false;
+      } else if (st.kind == StyleKind::kLink && (st.link == LinkKind::kSameDict || st.link == LinkKind::kPairDict)) {
+        const bool toPair = st.link == LinkKind::kPairDict;
+        const std::string place = at(e.where) + "word " + quote(e.word) + ": link to " + quote(p.text);
+        if (toPair && !pair) {
+          why = place + ": the dictionary has no pair";
+          return false;
+        }
+        uint32_t n;
+        if (!findWord(toPair ? *pair : d, p.text, n)) {
+          why = place + ": no such word in " + (toPair ? "the pair dictionary" : "this dictionary");
+          return false;
+        }
+        cp.link = n;
+      }
+      out[i].kind.push_back(char(p.style));
+      out[i].pieces.push_back(std::move(cp));
+    }
+  }
+  return true;
+}
+
+// The entry text of a quick-access sample and its length in stored bytes.
+struct Sample {
+  std::string bytes;     // single-byte dictionary: up to 8 bytes
+  std::u16string units;  // Unicode: up to 8 units
+  size_t storedLength;   // bytes of the word the decoder gets back from it
+};
+Sample sampleText(bool unicode, const std::string &stored, const std::u16string &wide) {
+  Sample s;
+  if (unicode) {
+    s.units = wide.substr(0, fmt::quick::kTextUnits);
+    s.storedLength = utf8(s.units).size();
+  } else {
+    s.bytes = stored.substr(0, 8);
+    s.storedLength = s.bytes.size();
+  }
+  return s;
+}
+
+// Bytes of b shared with a, cut to a character start in UTF-8 text and to at most cap.
+size_t sharedPrefix(const std::string &a, const std::string &b, bool chars, size_t cap) {
+  size_t k = 0;
+  const size_t n = std::min({a.size(), b.size(), cap});
+  while (k < n && a[k] == b[k]) ++k;
+  if (chars)
+    while (k > 0 && k < b.size() && (uint8_t(b[k]) & 0xC0) == 0x80) --k;
+  return k;
+}
+
+// Chooses sample points about every `density` items: item 0, and later an
+// item only when its entry text sorts after the item before it, so a search
+// that stops at an entry equal to its text misses no earlier item.
+template <class Less>
+std::vector<size_t> samplePoints(size_t count, size_t density, Less sortsAfterPrevious) {
+  std::vector<size_t> points;
+  for (size_t target = 0; target < count; target += density) {
+    const size_t end = std::min(count, target + density);
+    for (size_t j = target; j < end; ++j)
+      if (j == 0 || sortsAfterPrevious(j)) {
+        points.push_back(j);
+        break;
+      }
+  }
+  return points;
+}
+
+size_t growDensity(size_t density, size_t count, size_t maxEntries, const char *what,
+                   std::vector<std::string> &summary) {
+  const size_t need = (count + maxEntries - 1) / maxEntries;
+  if (need <= density) return density;
+  summary.push_back(std::string(what) + " density grown from " + std::to_string(density) + " to " +
+                    std::to_string(need) + " so that its index fits one resource");
+  return need;
+}
+
+void addPages(std::vector<Resource> &res, uint32_t type, const Bytes &stream) {
+  const std::vector<Bytes> pages = streamPages(stream);
+  for (size_t i = 0; i < pages.size(); ++i) res.push_back({type, uint32_t(i), pages[i]});
+}
+
+bool buildTree(const SymbolCounts &c, const DictOptions &opt, const TreeHeader &h, CodedTree &t, const char *what,
+               std::string &why) {
+  if (buildCodedTree(c, opt.codeLengthLimit, opt.fastTables, h, t, why)) return true;
+  why = std::string(what) + ": " + why;
+  return false;
+}
+
+bool encodeSecondary(const Prepared &d, const DictOptions &opt, Encoded &out, std::vector<std::string> &summary,
+                     std::string &why) {
+  struct Item {
+    std::string text;
+    std::u16string wide;
+    std::vector<uint32_t> values;
+  };
+  std::vector<Item> items;
+  uint32_t maxCount = 1;
+  for (const DictSecondaryItem &s : d.source->secondary) {
+    const std::string place = at(s.where) + "secondary item " + quote(s.text) + ": ";
+    Item it;
+    if (s.text.empty() || !normalise(s.text, it.text, why)) {
+      why = place + (s.text.empty() ? "empty text" : why);
+      return false;
+    }
+    for (char c : it.text)
+      if (uint8_t(c) < 0x20) {
+        why = place + "holds a control character";
+        return false;
+      }
+    if (it.text.size() > kMaxWord) {
+      why = place + "longer than " + std::to_string(kMaxWord) + " bytes";
+      return false;
+    }
+    if (s.words.empty()) {
+      why = place + "points at no word";
+      return false;
+    }
+    for (const std::string &w : s.words) {
+      uint32_t n;
+      if (!findWord(d, w, n)) {
+        why = place + "no word " + quote(w);
+        return false;
+      }
+      it.values.push_back(n);
+    }
+    it.wide = utf16(it.text);
+    maxCount = std::max<uint32_t>(maxCount, uint32_t(it.values.size()));
+    items.push_back(std::move(it));
+  }
+  std::stable_sort(items.begin(), items.end(), [&](const Item &a, const Item &b) {
+    const int c = wideCompare(d, a.wide, b.wide);
+    return c ? c < 0 : a.text < b.text;
+  });
+
+  const size_t maxEntries = (kMaxResource - fmt::kQuickCountSize) / fmt::kSecondaryEntry;
+  const size_t density = growDensity(opt.quickDensity, items.size(), maxEntries, "secondary quick-access", summary);
+  const std::vector<size_t> points = samplePoints(items.size(), density, [&](size_t j) {
+    return wideCompare(d, items[j].wide.substr(0, 8), items[j - 1].wide) > 0;
+  });
+  std::vector<size_t> shared(items.size(), 0);
+  SymbolCounts prefixCounts(false), textCounts(true);
+  for (size_t i = 0, p = 0; i < items.size(); ++i) {
+    const bool sampled = p < points.size() && points[p] == i;
+    if (sampled) ++p;
+    const size_t cap = std::min(kMaxShared, sampled ? utf8(items[i].wide.substr(0, 8)).size() : kMaxShared);
+    shared[i] = i ? sharedPrefix(items[i - 1].text, items[i].text, true, cap) : 0;
+    prefixCounts.addSymbol(std::string{char(shared[i] + 1), '\0'});
+    textCounts.addText(std::string_view(items[i].text).substr(shared[i]));
+  }
+  CodedTree prefixTree, textTree;
+  TreeHeader h;
+  if (!buildTree(prefixCounts, opt, h, prefixTree, "\"Isht\"", why) ||
+      !buildTree(textCounts, opt, h, textTree, "\"Ittr\"", why))
+    return false;
+
+  MsbBitWriter texts, counts, values;
+  Bytes quick;
+  putBe32(quick, uint32_t(points.size()));
+  const unsigned countBits = bitsFor(maxCount);
+  uint32_t firstValue = 0;
+  for (size_t i = 0, p = 0; i < items.size(); ++i) {
+    if (p < points.size() && points[p] == i) {
+      ++p;
+      uint32_t addr;
+      if (!address(texts.bitCount(), addr, why)) return false;
+      putLe32(quick, uint32_t(i));
+      putLe32(quick, firstValue);
+      putLe32(quick, addr);
+      for (size_t k = 0; k < 8; ++k) putLe16(quick, k < items[i].wide.size() ? items[i].wide[k] : 0);
+    }
+    prefixTree.encodeSymbol(std::string{char(shared[i] + 1), '\0'}, texts);
+    textTree.encode(std::string_view(items[i].text).substr(shared[i]), texts);
+    counts.put(items[i].values.size(), countBits);
+    for (uint32_t v : items[i].values) values.put(v, out.linkIndexBits);
+    firstValue += uint32_t(items[i].values.size());
+  }
+  out.resources.push_back({fmt::kIqat, 0, quick});
+  out.resources.push_back({fmt::kIttr, 0, textTree.resource});
+  out.resources.push_back({fmt::kIsht, 0, prefixTree.resource});
+  addPages(out.resources, fmt::kIcka, texts.bytes());
+  addPages(out.resources, fmt::kIcnt, counts.bytes());
+  addPages(out.resources, fmt::kIval, values.bytes());
+  out.secondary = true;
+  out.secondaryCount = uint32_t(items.size());
+  out.countBits = countBits;
+  summary.push_back(std::to_string(items.size()) + " secondary items, " + std::to_string(points.size()) +
+                    " secondary quick-access entries");
+  return true;
+}
+
+bool encodeInfos(const Prepared &d, Encoded &out, std::string &why) {
+  for (size_t i = 0; i < d.source->infos.size(); ++i) {
+    const DictInfo &info = d.source->infos[i];
+    const std::string place = "information " + quote(info.name) + ": ";
+    std::string name, text;
+    if (!storeText(d, 0, info.name, name, why)) {
+      why = place + "name " + why;
+      return false;
+    }
+    if (name.find_first_of("\r\n") != std::string::npos) {
+      why = place + "the name is one line";
+      return false;
+    }
+    text = name + "\n";
+    for (const DictPiece &p : info.pieces) {
+      if (p.style > 99) {
+        why = place + "styles of information pieces are 0 to 99";
+        return false;
+      }
+      const auto st = d.styles.find(p.style);
+      const unsigned page = st != d.styles.end() ? st->second.codePage : 0;
+      std::string stored;
+      if (!storeText(d, page, p.text, stored, why)) {
+        why = place + "piece " + quote(p.text) + " " + why;
+        return false;
+      }
+      text += "/" + std::string{char('0' + p.style / 10), char('0' + p.style % 10)};
+      for (char c : stored) text += c == '/' ? std::string("//") : std::string(1, c);
+    }
+    if (text.size() > kMaxResource) {
+      why = place + std::to_string(text.size()) + " bytes; a resource holds 65535";
+      return false;
+    }
+    out.resources.push_back({fmt::kInfo, uint32_t(i), Bytes(text.begin(), text.end())});
+  }
+  return true;
+}
+
+bool encodeLangs(const Prepared &d, Encoded &out, std::string &why) {
+  for (size_t i = 0; i < d.source->langs.size(); ++i) {
+    const DictLangStrings &l = d.source->langs[i];
+    if (l.code.size() != 4) {
+      why = "\"LANG\" record " + quote(l.code) + ": the code has four letters";
+      return false;
+    }
+    Bytes b(l.code.begin(), l.code.end());
+    b.resize(4 + 128 * 11, 0);
+    for (const auto &[kind, text] : l.texts) {
+      std::string norm;
+      if (kind > 10 || !normalise(text, norm, why) || utf16(norm).size() > 64) {
+        why = "\"LANG\" record " + quote(l.code) + ": kind " + std::to_string(kind) + " " +
+              (kind > 10 ? "is not 0 to 10" : why.empty() ? "is longer than 64 characters" : why);
+        return false;
+      }
+      const std::u16string u = utf16(norm);
+      for (size_t k = 0; k < u.size(); ++k) {
+        b[4 + 128 * kind + 2 * k] = uint8_t(u[k]);
+        b[4 + 128 * kind + 2 * k + 1] = uint8_t(u[k] >> 8);
+      }
+    }
+    out.resources.push_back({fmt::kLang, uint32_t(i), b});
+  }
+  return true;
+}
+
+bool encodeMeta(const Prepared &d, Encoded &out, std::string &why) {
+  std::vector<std::string> types;
+  for (const DictMetaItem &m : d.source->meta) {
+    if (m.type.size() != 4) {
+      why = "meta item type " + quote(m.type) + " has not four characters";
+      return false;
+    }
+    if (m.bytes.empty()) {
+      why = "an empty meta item of type " + quote(m.type);
+      return false;
+    }
+    if (std::find(types.begin(), types.end(), m.type) == types.end()) types.push_back(m.type);
+  }
+  if (types.empty()) return true;
+  if (types.size() > 256) {
+    why = "more than 256 meta item types";
+    return false;
+  }
+  Bytes directory;
+  for (size_t t = 0; t < types.size(); ++t) {
+    // Index and data resources get types of their own per item type.
+    const uint32_t indexType = fourcc("MI" + hex2(unsigned(t))), dataType = fourcc("MD" + hex2(unsigned(t)));
+    Bytes data, index;
+    std::vector<Bytes> dataRes, indexRes;
+    uint32_t count = 0;
+    for (const DictMetaItem &m : d.source->meta) {
+      if (m.type != types[t]) continue;
+      if (data.size() == kMaxResource) dataRes.push_back(std::move(data)), data.clear();
+      if (dataRes.size() > 0xFFFF) {
+        why = "meta items of type " + quote(m.type) + " need more than 65535 resources";
+        return false;
+      }
+      putLe16(index, uint16_t(dataRes.size()));
+      putLe16(index, uint16_t(data.size()));
+      putLe32(index, uint32_t(m.bytes.size()));
+      ++count;
+      if (index.size() + fmt::kMetaIndexEntry > kMaxResource) indexRes.push_back(std::move(index)), index.clear();
+      // Items run on from one data resource into the next.
+      for (size_t at = 0; at < m.bytes.size();) {
+        if (data.size() == kMaxResource) dataRes.push_back(std::move(data)), data.clear();
+        const size_t n = std::min(m.bytes.size() - at, kMaxResource - data.size());
+        data.insert(data.end(), m.bytes.begin() + long(at), m.bytes.begin() + long(at + n));
+        at += n;
+      }
+    }
+    if (!data.empty()) dataRes.push_back(std::move(data));
+    if (!index.empty()) indexRes.push_back(std::move(index));
+    putBe32(directory, fourcc(types[t]));
+    putBe32(directory, indexType);
+    putBe32(directory, dataType);
+    putLe32(directory, count);
+    for (size_t i = 0; i < indexRes.size(); ++i) out.resources.push_back({indexType, uint32_t(i), indexRes[i]});
+    for (size_t i = 0; i < dataRes.size(); ++i) out.resources.push_back({dataType, uint32_t(i), dataRes[i]});
+  }
+  out.resources.push_back({fmt::kMeta, 0, directory});
+  return true;
+}
+
+}  // namespace
+
+bool encodeDictionary(const Prepared &d, const Prepared *pair, const DictOptions &opt, Encoded &out,
+                      std::vector<std::string> &summary, std::string &why) {
+  const size_t n = d.words.size();
+  const bool wordStream = opt.version >= fmt::kWordStreamVersion;
+  out = Encoded{};
+  out.wordCount = uint32_t(n);
+  out.linkIndexBits = bitsFor(std::max<size_t>({n, pair ? pair->words.size() : 0, 1}) - 1);
+
+  // Translations: trees of the kind strings and of each coded style.
+  std::vector<Translation> tr;
+  if (!resolvePieces(d, pair, tr, why)) return false;
+  SymbolCounts kindCounts(false);
+  std::map<unsigned, SymbolCounts> styleCounts;
+  for (const auto &[t, st] : d.styles)
+    if (st.kind == StyleKind::kCoded) styleCounts.emplace(t, SymbolCounts(d.unicode));
+  for (const Translation &t : tr) {
+    kindCounts.addText(t.kind);
+    for (const CodedPiece &p : t.pieces)
+      if (d.styles.at(p.tree).kind == StyleKind::kCoded) styleCounts.at(p.tree).addText(p.text);
+  }
+  std::vector<CodedTree> trees(d.treeCount);
+  std::vector<Bytes> treeRes(d.treeCount);
+  if (!buildTree(kindCounts, opt, TreeHeader{}, trees[fmt::kKindTree], "kind tree", why)) return false;
+  for (const auto &[t, st] : d.styles) {
+    TreeHeader h;
+    h.codePage = uint8_t(st.codePage);
+    std::string err;
+    storeText(d, st.codePage, st.prefix, h.prefix, err);
+    storeText(d, st.codePage, st.suffix, h.suffix, err);
+    if (st.kind == StyleKind::kCoded) {
+      if (!buildTree(styleCounts.at(t), opt, h, trees[t], ("tree " + std::to_string(t)).c_str(), why)) return false;
+      treeRes[t] = trees[t].resource;
+    } else if (st.kind == StyleKind::kLiteral) {
+      h.kind = fmt::kLiteralTree;
+      std::string body;
+      storeText(d, st.codePage, st.literal, body, err);
+      body.push_back('\0');  // the decoder copies the body as the piece, terminator included
+      treeRes[t] = plainTree(h, body);
+    } else {
+      h.kind = fmt::kLinkTree;
+      h.linkType = uint8_t(st.link);
+      treeRes[t] = plainTree(h, "");
+    }
+  }
+
+  // Bodies: kind, jump field, pieces.
+  const uint32_t threshold = opt.longKindThreshold;
+  std::vector<MsbBitWriter> rests(n);
+  uint64_t longestJump = 0;
+  for (size_t i = 0; i < n; ++i) {
+    for (const CodedPiece &p : tr[i].pieces) {
+      if (p.link >= 0)
+        rests[i].put(uint64_t(p.link), out.linkIndexBits);
+      else if (d.styles.at(p.tree).kind == StyleKind::kCoded)
+        trees[p.tree].encode(p.text, rests[i]);
+    }
+    if (threshold && tr[i].kind.size() >= threshold) longestJump = std::max(longestJump, rests[i].bitCount());
+  }
+  if (threshold) {
+    out.longKindThreshold = threshold;
+    out.jumpBits = opt.jumpBits ? opt.jumpBits : bitsFor(longestJump);
+    if (out.jumpBits < 64 && (longestJump >> out.jumpBits) != 0) {
+      why = "a jump of " + std::to_string(longestJump) + " bits does not fit a jump field of " +
+            std::to_string(out.jumpBits) + " bits";
+      return false;
+    }
+    if (out.jumpBits > 32) {
+      why = "a jump of " + std::to_string(longestJump) + " bits needs more than 32 bits";
+      return false;
+    }
+  }
+  uint64_t longestBody = 0;
+  size_t flaggedCount = 0;
+  for (size_t i = 0; i < n; ++i) {
+    trees[fmt::kKindTree].encode(tr[i].kind, tr[i].body);
+    if (threshold && tr[i].kind.size() >= threshold) tr[i].body.put(rests[i].bitCount(), out.jumpBits);
+    tr[i].body.append(rests[i]);
+    const uint64_t bits = tr[i].body.bitCount();
+    tr[i].flagged = opt.lengths == LengthMode::kAll || (opt.lengths == LengthMode::kAbove && bits > opt.lengthAbove);
+    if (tr[i].flagged) longestBody = std::max(longestBody, bits), ++flaggedCount;
+  }
+  if (flaggedCount) {
+    out.lengthBits = bitsFor(longestBody);
+    if (out.lengthBits > 32) {
+      why = "a translation of " + std::to_string(longestBody) + " bits is too long for a length field";
+      return false;
+    }
+  }
+
+  // Quick-access samples and the shared prefixes they allow.
+  const size_t entrySize = fmt::quickEntrySize(d.unicode, opt.version);
+  const size_t density = growDensity(opt.quickDensity, n, (kMaxResource - fmt::kQuickCountSize) / entrySize,
+                                     "quick-access", summary);
+  const std::vector<size_t> points = samplePoints(n, density, [&](size_t j) {
+    const Sample s = sampleText(d.unicode, d.words[j].stored, d.words[j].wide);
+    if (d.unicode) return wideCompare(d, s.units, d.words[j - 1].wide) > 0;
+    return StrCMP(reinterpret_cast<const uint8_t *>(s.bytes.c_str()),
+                  reinterpret_cast<const uint8_t *>(d.words[j - 1].stored.c_str()), d.byteTable.data()) > 0;
+  });
+  std::vector<size_t> shared(n, 0);
+  SymbolCounts prefixCounts(false), wordCounts(d.unicode);
+  std::set<uint16_t> symbolSet;
+  for (size_t i = 0, p = 0; i < n; ++i) {
+    const PreparedWord &w = d.words[i];
+    const bool sampled = p < points.size() && points[p] == i;
+    if (sampled) ++p;
+    const size_t cap = sampled ? std::min(kMaxShared, sampleText(d.unicode, w.stored, w.wide).storedLength) : kMaxShared;
+    shared[i] = i ? sharedPrefix(d.words[i - 1].stored, w.stored, d.unicode, cap) : 0;
+    prefixCounts.addSymbol(std::string{char(shared[i] + 1), '\0'});
+    wordCounts.addText(w.stored.substr(shared[i]) + (tr[i].flagged ? "\x01" : ""));
+    if (d.unicode)
+      symbolSet.insert(w.wide.begin(), w.wide.end());
+    else
+      for (char c : w.stored) symbolSet.insert(uint8_t(c));
+  }
+  if (!buildTree(wordCounts, opt, TreeHeader{}, trees[fmt::kWordTree], "word tree", why) ||
+      !buildTree(prefixCounts, opt, TreeHeader{}, trees[fmt::kPrefixTree], "prefix tree", why))
+    return false;
+  for (unsigned t : {fmt::kWordTree, fmt::kPrefixTree, fmt::kKindTree}) treeRes[t] = trees[t].resource;
+
+  // The streams.
+  MsbBitWriter words, articles;
+  MsbBitWriter &wordOut = wordStream ? words : articles;
+  Bytes quick;
+  putBe32(quick, uint32_t(points.size()));
+  for (size_t i = 0, p = 0; i < n; ++i) {
+    const PreparedWord &w = d.words[i];
+    if (p < points.size() && points[p] == i) {
+      ++p;
+      uint32_t articleAt, wordAt;
+      if (!address(articles.bitCount(), articleAt, why) || !address(words.bitCount(), wordAt, why)) return false;
+      putBe32(quick, uint32_t(i));
+      putBe32(quick, articleAt);
+      if (wordStream || d.unicode) putBe32(quick, wordAt);
+      const Sample s = sampleText(d.unicode, w.stored, w.wide);
+      if (d.unicode) {
+        for (size_t k = 0; k < fmt::quick::kTextUnits; ++k) putLe16(quick, k < s.units.size() ? s.units[k] : 0);
+      } else {
+        Bytes text(s.bytes.begin(), s.bytes.end());
+        text.resize(8, 0);
+        quick.insert(quick.end(), text.begin(), text.end());
+      }
+    }
+    trees[fmt::kPrefixTree].encodeSymbol(std::string{char(shared[i] + 1), '\0'}, wordOut);
+    trees[fmt::kWordTree].encode(w.stored.substr(shared[i]) + (tr[i].flagged ? "\x01" : ""), wordOut);
+    if (tr[i].flagged) articles.put(tr[i].body.bitCount(), out.lengthBits);
+    articles.append(tr[i].body);
+  }
+
+  std::vector<Resource> &res = out.resources;
+  res.push_back({fmt::kQidx, 0, quick});
+  for (unsigned t = 0; t < d.treeCount; ++t) res.push_back({fmt::kTree, t, treeRes[t]});
+  size_t fastCount = 0;
+  for (unsigned t = 0; t < d.treeCount; ++t)
+    if (!trees[t].fast.empty()) res.push_back({fmt::kTfst, t, trees[t].fast}), ++fastCount;
+  addPages(res, fmt::kArry, articles.bytes());
+  if (wordStream) addPages(res, fmt::kHwrd, words.bytes());
+
+  Bytes symb(d.unicode ? fmt::kSymbolsUnicodeBytes : fmt::kSymbolsBytes, 0);
+  for (uint16_t u : symbolSet) {
+    if (d.unicode)
+      symb[u / 8] |= uint8_t(1 << (u % 8));
+    else
+      symb[u] = 1;
+  }
+  res.push_back({fmt::kSymb, 0, symb});
+  if (d.unicode) {
+    res.push_back({fmt::kComp, 0, d.wideTable});
+    if (!d.secondTable.empty()) res.push_back({fmt::kComp, 1, d.secondTable});
+  } else {
+    Bytes comp;
+    for (uint32_t v : d.byteTable) putBe32(comp, v);
+    res.push_back({fmt::kComp, 0, comp});
+    for (size_t i = 0; i < d.pages.size(); ++i) res.push_back({fmt::kUnic, uint32_t(i), codePageResource(d.pages[i])});
+  }
+  const DictSource &s = *d.source;
+  if (s.phon) res.push_back({fmt::kPhon, 0, *s.phon});
+  if (!encodeInfos(d, out, why)) return false;
+  if (s.vers) res.push_back({fmt::kVers, 0, *s.vers});
+  if (!encodeLangs(d, out, why) || !encodeMeta(d, out, why)) return false;
+  if (!s.secondary.empty() && !encodeSecondary(d, opt, out, summary, why)) return false;
+
+  if (d.headwordIndex) {
+    uint32_t maxValue = 0;
+    for (const PreparedWord &w : d.words) maxValue = std::max(maxValue, w.entry->headwordIndex.value_or(w.group));
+    out.headwordIndex = true;
+    out.headwordIndexBits = bitsFor(maxValue);
+    MsbBitWriter ihvl;
+    for (const PreparedWord &w : d.words) ihvl.put(w.entry->headwordIndex.value_or(w.group), out.headwordIndexBits);
+    addPages(res, fmt::kIhvl, ihvl.bytes());
+  }
+  summary.push_back(std::to_string(n) + " words, " + std::to_string(points.size()) +
+                    " quick-access entries (one every " + std::to_string(density) + " words), " +
+                    std::to_string(d.treeCount) + " trees, " + std::to_string(fastCount) + " fast tables");
+  return true;
+}
+
+}  // namespace trvtools::dictc
