@@ -14,9 +14,9 @@ namespace trv::dict {
 // ---- Versions -------------------------------------------------------------
 constexpr uint32_t kMinVersion = 610;
 constexpr uint32_t kMaxVersion = 618;
-constexpr uint32_t kWordStreamVersion = 615;      // "HWRD" and 20-byte QIDX entries from here
-constexpr uint32_t kSecondaryStreamsVersion = 618; // "Icka", "Icnt", "Ival" from here
-constexpr uint32_t kExtendedHeaderVersion = 616;  // treated as extended by the information getters
+constexpr uint32_t kWordStreamVersion = 615;        // "HWRD" and 20-byte QIDX entries from here
+constexpr uint32_t kSecondaryStreamsVersion = 618;  // "Icka", "Icnt", "Ival" from here
+constexpr uint32_t kExtendedHeaderVersion = 616;    // treated as extended by the information getters
 
 // ---- Resource types (first letter in the most significant byte) ----------
 constexpr uint32_t kHead = TRV_TYPE('H', 'E', 'A', 'D');
@@ -49,7 +49,7 @@ constexpr uint32_t kExtendedHeaderSize = 608;
 namespace head {
 constexpr uint32_t kVersion = 0;
 constexpr uint32_t kWordCount = 4;
-constexpr uint32_t kLanguage = 8;       // four letters as stored
+constexpr uint32_t kLanguage = 8;  // four letters as stored
 constexpr uint32_t kPairLanguage = 12;
 constexpr uint32_t kPairDictId = 16;
 constexpr uint32_t kDictId = 28;
@@ -65,7 +65,7 @@ constexpr uint32_t kJumpBits = 272;
 constexpr uint32_t kThematicName = 276, kThematicNameSize = 32;
 constexpr uint32_t kUnicode = 310;
 constexpr uint32_t kCountBits = 311;
-constexpr uint32_t kSecondaryCount = 312;     // little-endian
+constexpr uint32_t kSecondaryCount = 312;  // little-endian
 constexpr uint32_t kHasSecondaryIndex = 316;
 constexpr uint32_t kHasHeadwordIndex = 317;
 constexpr uint32_t kHeadwordIndexBits = 318;
@@ -93,9 +93,9 @@ constexpr uint32_t kQuickEntryUnicode = 28;  // Unicode dictionary
 namespace quick {
 constexpr uint32_t kWordNumber = 0;
 constexpr uint32_t kTranslationAddress = 4;
-constexpr uint32_t kWordAddress = 8;   // 20- and 28-byte entries
-constexpr uint32_t kTextOld = 8;       // 16-byte entries: 8 bytes
-constexpr uint32_t kText = 12;         // 20-byte entries: 8 bytes; 28-byte entries: 8 UTF-16 units
+constexpr uint32_t kWordAddress = 8;  // 20- and 28-byte entries
+constexpr uint32_t kTextOld = 8;      // 16-byte entries: 8 bytes
+constexpr uint32_t kText = 12;        // 20-byte entries: 8 bytes; 28-byte entries: 8 UTF-16 units
 constexpr uint32_t kTextUnits = 8;
 }  // namespace quick
 constexpr uint32_t quickEntrySize(bool unicode, uint32_t version) {
@@ -168,6 +168,8 @@ constexpr uint32_t kWordBytes = 4096;
 constexpr uint32_t kWordWBytes = 8192;
 constexpr uint32_t kKindBytes = 20480;
 constexpr uint32_t kPieceBytes = 256;
+// Room for a piece with its tree's prefix and suffix texts around it.
+constexpr uint32_t kPieceDeliveredBytes = kPieceBytes + tree::kPrefixTextSize + tree::kSuffixTextSize;
 constexpr uint32_t kPieceWBytes = 40960;
 constexpr uint32_t kSymbolsBytes = 256;
 constexpr uint32_t kSymbolsUnicodeBytes = 8192;

@@ -13,17 +13,49 @@ enum {
   kTrvErrNullArg = 0x103,       /* a required pointer argument is null */
 
   /* 0x2xx: resource container and the Java open */
-  kTrvErrJavaOpen = 0x201,     /* Java open: the context could not be made */
-  kTrvErrCannotOpen = 0x202,   /* the database file cannot be opened */
-  kTrvErrNoResource = 0x203,   /* no resource of that type and number */
-  kTrvErrNotOpenDb = 0x205,    /* the database is not open */
+  kTrvErrJavaOpen = 0x201,   /* Java open: the context could not be made */
+  kTrvErrCannotOpen = 0x202, /* the database file cannot be opened */
+  kTrvErrNoResource = 0x203, /* no resource of that type and number */
+  kTrvErrNotOpenDb = 0x205,  /* the database is not open */
 
   /* 0x4xx: dictionary decoder, fuzzy search, merger */
+  kTrvErrDictVersion = 0x401, /* dictionary version outside 610..618 */
+  kTrvErrNoPair = 0x403,      /* no pair dictionary context */
   kTrvErrIndexRange = 0x407,
   kTrvErrNullContext = 0x40A,
   kTrvErrNullArgument = 0x40B,
   kTrvErrIdMismatch = 0x410,
+  kTrvErrBadJump = 0x414,     /* a quick-access address lies past its page */
+  kTrvErrTextTooLong = 0x415, /* a decoded piece or kind string is implausibly long (recorded) */
+  kTrvErrErrorIndex = 0x416,  /* error-list index not below its count */
   kTrvErrUnicodeDict = 0x41D,
+  kTrvErrNoSecondaryIndex = 0x41E, /* the dictionary has no secondary index */
+  kTrvErrNoHeadwordIndex = 0x41F,  /* the dictionary has no headword index */
+  kTrvErrStopDelivery = 0x420,     /* from a translation callback: decode the rest silently */
+  kTrvErrNestingDepth = 0x422,     /* translations nested deeper than 2 */
+  /* @decoder-codes: corrupt dictionary files */
+  /* a resource shorter than its fixed layout (header, tree header, symbols, code page) */
+  kTrvErrDictShortResource = 0x430,
+  /* header fields that cannot be decoded: fewer than 3 trees, a bit width above 32 */
+  kTrvErrDictBadHeader = 0x431,
+  /* a tree's node area empty, a node size outside 1..3, a region outside its parent; a link tree for words */
+  kTrvErrDictBadTree = 0x432,
+  /* a fast table naming a record, symbol or code length outside its tree */
+  kTrvErrDictBadFastTable = 0x433,
+  /* a quick-access table shorter than its count, out of order, or naming a word past the list */
+  kTrvErrDictBadQuickIndex = 0x434,
+  /* "COMP" does not hold the table its header declares */
+  kTrvErrDictBadCompareData = 0x435,
+  /* a decoded string would overflow its buffer */
+  kTrvErrDictTextOverflow = 0x436,
+  /* a kind string names a tree the dictionary lacks */
+  kTrvErrDictBadTreeNumber = 0x437,
+  /* a shared-prefix length beyond the previous text */
+  kTrvErrDictBadPrefix = 0x438,
+  /* a bit address past the end of its page, or beyond 32 bits */
+  kTrvErrDictBadAddress = 0x439,
+  /* a meta item larger than its data resources, or its index entry cut */
+  kTrvErrDictBadMetaItem = 0x43A,
 
   /* 0x5xx: sound base and its Java binding */
   /* @sound-codes (the sound issue fills this range) */

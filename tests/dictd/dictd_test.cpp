@@ -21,9 +21,8 @@ TEST(DictdNumber, Digits) {
     uint64_t value;
   };
   const Case kCases[] = {
-      {"A", true, 0},      {"B", true, 1},          {"/", true, 63},     {"BA", true, 64},
-      {"CUkDq", true, 38945002}, {"", false, 0},      {"A-", false, 0},
-      {"AAAAAAAAA", false, 0},
+      {"A", true, 0}, {"B", true, 1},   {"/", true, 63},         {"BA", true, 64}, {"CUkDq", true, 38945002},
+      {"", false, 0}, {"A-", false, 0}, {"AAAAAAAAA", false, 0},
   };
   for (const Case &c : kCases) {
     uint64_t v = 12345;

@@ -20,6 +20,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "tools/resdb/ResourceDbWriter.h"
@@ -49,6 +50,29 @@ struct DictStyle {
   std::string literal;         // kLiteral: the text of every piece (at most 255 bytes stored)
   std::string prefix, suffix;  // put around each delivered piece (at most 31 bytes stored)
   unsigned codePage = 0;       // "UNIC" 0..2 converting this tree's text (single-byte dictionaries)
+
+  // The three kinds, for sources built in code.
+  static DictStyle coded(unsigned number, std::string prefix = {}, std::string suffix = {}) {
+    DictStyle s;
+    s.number = number;
+    s.prefix = std::move(prefix);
+    s.suffix = std::move(suffix);
+    return s;
+  }
+  static DictStyle linkTo(unsigned number, LinkKind link) {
+    DictStyle s;
+    s.number = number;
+    s.kind = StyleKind::kLink;
+    s.link = link;
+    return s;
+  }
+  static DictStyle literalText(unsigned number, std::string text) {
+    DictStyle s;
+    s.number = number;
+    s.kind = StyleKind::kLiteral;
+    s.literal = std::move(text);
+    return s;
+  }
 };
 
 struct DictPiece {
@@ -70,6 +94,13 @@ struct DictSecondaryItem {
   std::string text;
   std::vector<std::string> words;  // at least one; each must be a headword of the dictionary
   std::string where;
+
+  static DictSecondaryItem of(std::string text, std::vector<std::string> words) {
+    DictSecondaryItem i;
+    i.text = std::move(text);
+    i.words = std::move(words);
+    return i;
+  }
 };
 
 // An information text: its name line and styled pieces (style 0..99; the
@@ -92,7 +123,7 @@ struct DictLangStrings {
 };
 
 struct DictSource {
-  std::string id;  // 1 to 4 characters: the database identifier and file name
+  std::string id;                               // 1 to 4 characters: the database identifier and file name
   std::string language = "engl", pairLanguage;  // four-letter codes; pair: the pair's language or "engl"
   bool unicode = false;
   // ICU converter names for "UNIC" 0, 1, 2 of a single-byte dictionary;

@@ -1,0 +1,263 @@
+// The decoder's hot paths on a real dictionary: Debian's FreeDict
+// English-German (464,228 entries) compiled by our compiler. Per word: the
+// sequential walk, a word by number in random order, a translation decoded
+// and delivered; floors on the same words and texts: a plain array of
+// strings, and zlib inflating each article deflated on its own.
+//
+// The compiled dictionary is kept in the build's bench-data folder; set
+// TARVIK_BENCH_DENSITY to compile and measure another quick-access density.
+#include <benchmark/benchmark.h>
+#include <zlib.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "tarvik/decoder.h"
+#include "tarvik/errors.h"
+#include "tools/dictc/DictCompiler.h"
+#include "tools/dictd/DictdReader.h"
+
+namespace {
+
+using namespace trvtools;
+
+const char kIndex[] = "/usr/share/dictd/freedict-eng-deu.index";
+const char kDict[] = "/usr/share/dictd/freedict-eng-deu.dict.dz";
+constexpr uint32_t kId = identifier("ende");
+
+// Splits a line into pieces of at most 255 bytes, at character boundaries.
+void addPieces(std::vector<dictc::DictPiece> &pieces, unsigned style, std::string_view line) {
+  while (!line.empty()) {
+    size_t n = std::min<size_t>(line.size(), 255);
+    while (n < line.size() && (uint8_t(line[n]) & 0xC0) == 0x80) --n;
+    pieces.push_back({style, std::string(line.substr(0, n))});
+    line.remove_prefix(n);
+  }
+}
+
+// An article as pieces: its first line (headword and pronunciation) in one
+// style, every other line in another.
+dictc::DictEntry entryOf(const dictd::Article &a) {
+  dictc::DictEntry e;
+  e.word = a.headword;
+  std::string_view text = a.text;
+  unsigned style = 3;
+  while (!text.empty()) {
+    const size_t nl = text.find('\n');
+    const std::string_view line = text.substr(0, nl);
+    if (!line.empty()) addPieces(e.pieces, style, line);
+    style = 4;
+    if (nl == std::string_view::npos) break;
+    text.remove_prefix(nl + 1);
+  }
+  if (e.pieces.empty()) e.pieces.push_back({4, "-"});
+  return e;
+}
+
+uint32_t densityOption() {
+  const char *s = std::getenv("TARVIK_BENCH_DENSITY");
+  return s ? uint32_t(std::strtoul(s, nullptr, 10)) : 0;
+}
+
+int copyPiece(ExtractorContext *ctx, const void *text, int32_t code) {
+  if (code >= 0 && text) {
+    auto *sink = static_cast<std::string *>(ctx->callbackData);
+    sink->append(static_cast<const char *>(text));
+  }
+  return 0;
+}
+
+struct Bench {
+  bool ok = false;
+  std::string why;
+  std::vector<std::string> words;     // in dictionary order
+  std::vector<std::string> articles;  // the delivered text of each word, joined
+  std::vector<Bytes> deflated;        // each article deflated alone
+  std::vector<uint32_t> order;        // a fixed random order of word numbers
+  std::string folder;
+  std::string sink;
+  ExtractorContext ctx{};
+
+  Bench() {
+    if (!std::filesystem::exists(kIndex)) {
+      why = "FreeDict English-German is not installed (dict-freedict-eng-deu)";
+      return;
+    }
+    dictd::Database db;
+    if (!dictd::readDatabase(kIndex, kDict, db, why)) return;
+    const uint32_t density = densityOption();
+    folder = std::string(TARVIK_BENCH_DATA) + "density-" + std::to_string(density) + "/";
+    dictc::DictSource src;
+    src.id = "ende";
+    src.language = "engl";
+    src.pairLanguage = "germ";
+    src.unicode = true;
+    src.fullName = "FreeDict English-German";
+    for (const auto &a : db.articles) src.entries.push_back(entryOf(a));
+    db = {};
+    if (!std::filesystem::exists(folder + "ende.prc")) {
+      dictc::DictOptions opt;
+      if (density) opt.quickDensity = density;
+      dictc::DictBuild build;
+      std::fprintf(stderr, "compiling %zu entries into %s ...\n", src.entries.size(), folder.c_str());
+      std::filesystem::create_directories(folder);
+      if (!dictc::compileDictionary(src, opt, build, &why) || !dictc::writeDictionaries(folder, build, &why)) return;
+      for (const std::string &line : build.summary) std::fprintf(stderr, "  %s\n", line.c_str());
+    }
+    src = {};
+    sink.reserve(1 << 16);
+    if (int rc = ExtractorInit(&ctx, kId, copyPiece, &sink, folder.c_str()); rc != 0) {
+      why = "ExtractorInit: " + std::to_string(rc);
+      return;
+    }
+    // The floors hold what the decoder gives back, so both sides do the same work.
+    const uint8_t *w;
+    for (uint32_t i = 0; i < ctx.wordCount; ++i) {
+      sink.clear();
+      if (ExtractorGetWordByIndex(&ctx, int32_t(i), 1, &w) != 0) {
+        why = "word " + std::to_string(i) + " does not decode";
+        return;
+      }
+      words.emplace_back(reinterpret_cast<const char *>(w));
+      articles.push_back(sink);
+    }
+    for (const std::string &a : articles) {
+      uLongf n = compressBound(uLong(a.size()));
+      Bytes out(n);
+      compress2(out.data(), &n, reinterpret_cast<const Bytef *>(a.data()), uLong(a.size()), 9);
+      out.resize(n);
+      deflated.push_back(std::move(out));
+    }
+    uint32_t x = 2463534242u;
+    for (uint32_t i = 0; i < ctx.wordCount; ++i) {
+      x ^= x << 13, x ^= x >> 17, x ^= x << 5;
+      order.push_back(x % ctx.wordCount);
+    }
+    ok = true;
+  }
+  ~Bench() { ExtractorClose(&ctx); }
+};
+
+Bench &bench() {
+  static Bench b;
+  return b;
+}
+
+bool ready(benchmark::State &state) {
+  if (bench().ok) return true;
+  state.SkipWithError(bench().why.c_str());
+  return false;
+}
+
+// ---- Sequential walk ---------------------------------------------------------
+
+void BM_PlainArrayWalk(benchmark::State &state) {
+  if (!ready(state)) return;
+  const auto &words = bench().words;
+  static char out[4096];
+  size_t i = 0;
+  for (auto _ : state) {
+    const std::string &w = words[i];
+    std::memcpy(out, w.c_str(), w.size() + 1);
+    benchmark::DoNotOptimize(out);
+    if (++i == words.size()) i = 0;
+  }
+}
+BENCHMARK(BM_PlainArrayWalk);
+
+void BM_DecoderWalk(benchmark::State &state) {
+  if (!ready(state)) return;
+  ExtractorContext *ctx = &bench().ctx;
+  ExtractorPositionReset(ctx);
+  const uint8_t *w;
+  for (auto _ : state) {
+    if (uint32_t(ctx->wordIndex + 1) == ctx->wordCount) ExtractorPositionReset(ctx);
+    if (ExtractorDecodeNextWord(ctx, int32_t(state.range(0)), &w) != 0) {
+      state.SkipWithError("decode failed");
+      break;
+    }
+    benchmark::DoNotOptimize(w);
+  }
+}
+BENCHMARK(BM_DecoderWalk)->Arg(0)->Arg(2)->ArgName("type");
+
+// ---- A word by number, random order ------------------------------------------
+
+void BM_PlainArrayByNumber(benchmark::State &state) {
+  if (!ready(state)) return;
+  const auto &words = bench().words;
+  const auto &order = bench().order;
+  static char out[4096];
+  size_t i = 0;
+  for (auto _ : state) {
+    const std::string &w = words[order[i]];
+    std::memcpy(out, w.c_str(), w.size() + 1);
+    benchmark::DoNotOptimize(out);
+    if (++i == order.size()) i = 0;
+  }
+}
+BENCHMARK(BM_PlainArrayByNumber);
+
+void BM_DecoderByNumber(benchmark::State &state) {
+  if (!ready(state)) return;
+  ExtractorContext *ctx = &bench().ctx;
+  const auto &order = bench().order;
+  const uint8_t *w;
+  size_t i = 0;
+  for (auto _ : state) {
+    if (ExtractorGetWordByIndex(ctx, int32_t(order[i]), 0, &w) != 0) {
+      state.SkipWithError("decode failed");
+      break;
+    }
+    benchmark::DoNotOptimize(w);
+    if (++i == order.size()) i = 0;
+  }
+}
+BENCHMARK(BM_DecoderByNumber);
+
+// ---- A translation, random order ------------------------------------------------
+
+void BM_ZlibTranslation(benchmark::State &state) {
+  if (!ready(state)) return;
+  const auto &deflated = bench().deflated;
+  const auto &articles = bench().articles;
+  const auto &order = bench().order;
+  std::vector<uint8_t> out(1 << 20);
+  size_t i = 0, bytes = 0;
+  for (auto _ : state) {
+    const uint32_t n = order[i];
+    uLongf len = uLongf(out.size());
+    uncompress(out.data(), &len, deflated[n].data(), uLong(deflated[n].size()));
+    benchmark::DoNotOptimize(out.data());
+    bytes += articles[n].size();
+    if (++i == order.size()) i = 0;
+  }
+  state.SetBytesProcessed(int64_t(bytes));
+}
+BENCHMARK(BM_ZlibTranslation);
+
+void BM_DecoderTranslation(benchmark::State &state) {
+  if (!ready(state)) return;
+  Bench &b = bench();
+  const auto &order = b.order;
+  const uint8_t *w;
+  size_t i = 0, bytes = 0;
+  for (auto _ : state) {
+    b.sink.clear();
+    const uint32_t n = order[i];
+    if (ExtractorGetWordByIndex(&b.ctx, int32_t(n), 1, &w) != 0) {
+      state.SkipWithError("decode failed");
+      break;
+    }
+    bytes += b.sink.size();
+    if (++i == order.size()) i = 0;
+  }
+  state.SetBytesProcessed(int64_t(bytes));
+}
+BENCHMARK(BM_DecoderTranslation);
+
+}  // namespace
