@@ -20,6 +20,8 @@ namespace trv::decoder {
 
 using namespace trv::dict;
 
+static_assert(kPieceDeliveredBytes == TRV_DECODER_PIECE_BUFFER_BYTES && kPieceBytes == TRV_DECODER_PIECE_BYTES);
+
 // Unaligned host-order reads of fields converted at open.
 inline uint32_t hostU32(const uint8_t *p) {
   uint32_t v;

@@ -25,10 +25,12 @@ int nextItem(ExtractorContext *ctx) {
     return rc;
   const uint32_t n = prefix[0];
   if (n == 0 || n - 1 > boundedLength(ctx->secondaryText, kWordBytes)) return kTrvErrDictBadPrefix;
-  if (const int rc =
-          decodeTree(ctx, &ctx->secondaryTree, s, ctx->secondaryText + (n - 1), kWordBytes - (n - 1), true, nullptr);
-      rc != kTrvOk)
+  uint8_t *suffix = ctx->secondaryText + (n - 1);
+  if (const int rc = decodeTree(ctx, &ctx->secondaryTree, s, suffix, kWordBytes - (n - 1), true, nullptr);
+      rc != kTrvOk) {
+    *suffix = 0;  // a terminated text again, as the words keep theirs
     return rc;
+  }
   ctx->secondaryIndex = int32_t(uint32_t(ctx->secondaryIndex) + 1);
   ctx->firstValue = int32_t(uint32_t(ctx->firstValue) + uint32_t(ctx->valueCount));
   if (const int rc = itemCount(ctx, uint32_t(ctx->secondaryIndex), ctx->valueCount); rc != kTrvOk) return rc;

@@ -37,8 +37,12 @@ int decodeWordRecord(ExtractorContext *ctx, CompressedData *s, bool *flag) {
   uint8_t *suffix = ctx->word + (n - 1);
   const uint32_t room = kWordBytes - (n - 1);
   if (const int rc = decodeTree(ctx, &ctx->trees[kWordTree], s, suffix, room, true, fastOf(ctx, kWordTree));
-      rc != kTrvOk)
+      rc != kTrvOk) {
+    // Back to the shared prefix: the buffer stays a terminated text from
+    // which the word can be decoded again.
+    *suffix = 0;
     return rc;
+  }
   const uint32_t length = boundedLength(suffix, room);
   *flag = length > 0 && suffix[length - 1] == 0x01;
   if (*flag) suffix[length - 1] = 0;
@@ -54,15 +58,28 @@ int skipByLength(ExtractorContext *ctx) {
 
 int testJump(ExtractorContext *ctx, uint32_t translation, uint32_t word) {
   const struct {
-    uint32_t type, address;
+    const CompressedData *stream;
+    uint32_t address;
     bool used;
-  } checks[] = {{kArry, translation, true}, {kHwrd, word, wordStreamVersion(ctx)}};
+  } checks[] = {{&ctx->articleStream, translation, true}, {&ctx->wordStream, word, wordStreamVersion(ctx)}};
   for (const auto &c : checks) {
     if (!c.used) continue;
-    HeldResource page;
-    if (const int rc = page.load(&ctx->database, c.type, int(addressPage(c.address))); rc != kTrvOk) return rc;
+    const CompressedData *s = c.stream;
+    const uint32_t p = addressPage(c.address);
+    // A page the stream holds is the one a load would give; only others
+    // are loaded for the check.
+    uint32_t length;
+    if (s->current.block && s->page == p) {
+      length = s->current.length;
+    } else if (s->next.block && s->page + 1 == p) {
+      length = s->next.length;
+    } else {
+      HeldResource page;
+      if (const int rc = page.load(&ctx->database, s->type, int(p)); rc != kTrvOk) return rc;
+      length = page.length();
+    }
     const uint32_t need = addressByte(c.address) + (addressBit(c.address) ? 1 : 0);
-    if (page.length() < need) return ExtractorSaveErrorCode(ctx, kTrvErrBadJump);
+    if (length < need) return ExtractorSaveErrorCode(ctx, kTrvErrBadJump);
   }
   return kTrvOk;
 }
@@ -93,8 +110,12 @@ int decodeNext(ExtractorContext *ctx, int32_t type, bool wide) {
   // A translation wanted while the stream lags behind the words can only
   // be found again through the quick-access index.
   if (!inStep && (type == TRV_DECODE_TRANSLATION || type == TRV_DECODE_SKIP) &&
-      int64_t(ctx->wordIndex) + 1 < int64_t(ctx->wordCount))
-    return wordByIndex(ctx, ctx->wordIndex + 1, type, wide);
+      int64_t(ctx->wordIndex) + 1 < int64_t(ctx->wordCount)) {
+    const int32_t wordIndex = ctx->wordIndex, articleIndex = ctx->articleIndex;
+    const int rc = wordByIndex(ctx, wordIndex + 1, type, wide);
+    if (rc != kTrvOk) ctx->wordIndex = wordIndex, ctx->articleIndex = articleIndex;
+    return rc;
+  }
   bool flag = false;
   if (const int rc = decodeWordRecord(ctx, split ? &ctx->wordStream : &ctx->articleStream, &flag); rc != kTrvOk)
     return rc;

@@ -20,7 +20,8 @@
  * what depends on the stream. A corrupt file gives one of the
  * kTrvErrDict... codes of tarvik/errors.h, never a read or write outside a
  * block. Decoded text is bounded by its buffer: a word by the 4096 bytes of
- * `word` (from the shared prefix on), a piece by 256, a kind string by
+ * `word` (from the shared prefix on), a piece by 256 (pieceBuffer holds 320:
+ * the piece with its tree's prefix and suffix texts), a kind string by
  * 20480, a secondary-index text by 4096; a string that would not fit ends the
  * decode with kTrvErrDictTextOverflow.
  *
@@ -36,7 +37,8 @@
 #define TRV_DECODER_WORD_BYTES 4096            /* word, secondaryText */
 #define TRV_DECODER_WORDW_BYTES 8192           /* wordW, secondaryTextW */
 #define TRV_DECODER_KIND_BYTES 20480           /* each kind buffer */
-#define TRV_DECODER_PIECE_BYTES 256            /* pieceBuffer */
+#define TRV_DECODER_PIECE_BYTES 256            /* a decoded piece */
+#define TRV_DECODER_PIECE_BUFFER_BYTES 320     /* pieceBuffer: a piece with its prefix and suffix */
 #define TRV_DECODER_PIECEW_BYTES 40960         /* pieceBufferW */
 #define TRV_DECODER_SYMBOLS_BYTES 256          /* inline symbol set of a single-byte dictionary */
 #define TRV_DECODER_SYMBOLS_UNICODE_BYTES 8192 /* symbol bitmap of a Unicode dictionary */

@@ -32,8 +32,9 @@ TEST(REPLAY_SUITE, KeptFindings) {
   for (const fs::path &p : inputs) {
     std::fprintf(stderr, "replaying %s\n", p.c_str());
     std::ifstream in(p, std::ios::binary);
+    ASSERT_TRUE(in) << p;
     const trvfuzz::Bytes b{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    ASSERT_TRUE(in.eof()) << p;
+    ASSERT_EQ(b.size(), fs::file_size(p)) << p;  // the iterators report no read error
     EXPECT_EQ(trvfuzz::fuzzOne(b.data(), b.size()), 0) << p;
   }
 }
