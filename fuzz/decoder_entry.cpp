@@ -4,6 +4,7 @@
 // delivered to a callback that checks each piece and sometimes stops or
 // aborts, links followed, the secondary and headword indexes read, meta
 // items assembled, and the pair switched in and back, as a host would.
+#include <cstdint>
 #include <cstring>
 
 #include "decoder/DictFormat.h"
@@ -167,10 +168,12 @@ void secondary(Open &o) {
     FUZZ_CHECK(ExtractorGetNextSI(&ctx) == kTrvErrNoSecondaryIndex);
     return;
   }
-  const int32_t count = int32_t(ctx.secondaryCount);
-  const int32_t probes[] = {0, count - 1, count / 2, count, -1};
-  for (int32_t i : probes) {
-    const int rc = ExtractorGetSIByIndex(&ctx, i);
+  // The count is the file's: it may exceed any item number.
+  const int64_t count = ctx.secondaryCount;
+  const int64_t probes[] = {0, count - 1, count / 2, count, -1};
+  for (int64_t i : probes) {
+    if (i > INT32_MAX) continue;
+    const int rc = ExtractorGetSIByIndex(&ctx, int32_t(i));
     if (i < 0 || i >= count) {
       FUZZ_CHECK(rc != kTrvOk);
       continue;

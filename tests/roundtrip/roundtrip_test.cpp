@@ -208,6 +208,7 @@ std::vector<Piece> expectedPieces(const DictEntry &e, const std::u16string &word
 struct Recorder {
   std::vector<Piece> pieces;
   bool wide = true;
+  bool keepText = true;  // off for texts in a code page, which only the counts check
   int answerAt = -1;  // call number (from 1) answered with `answer`
   int answer = 0;
 };
@@ -215,8 +216,8 @@ struct Recorder {
 int record(ExtractorContext *ctx, const void *text, int32_t code) {
   Recorder &r = *static_cast<Recorder *>(ctx->callbackData);
   std::u16string t;
-  if (text && r.wide) t = units(static_cast<const uint16_t *>(text));
-  if (text && !r.wide) t = widen(static_cast<const char *>(text));
+  if (text && r.keepText && r.wide) t = units(static_cast<const uint16_t *>(text));
+  if (text && r.keepText && !r.wide) t = widen(static_cast<const char *>(text));
   r.pieces.push_back({code, t});
   return int(r.pieces.size()) == r.answerAt ? r.answer : 0;
 }
@@ -283,8 +284,8 @@ class RoundTrip : public ::testing::TestWithParam<Config> {
     ASSERT_TRUE(compileDictionary(source, o, build, &error)) << error;
     ASSERT_TRUE(writeDictionaries(dir.path(), build, &error)) << error;
     ASSERT_EQ(ExtractorInit(&ctx, identifier("rtrp"), record, &rec, dir.path().c_str()), kTrvOk);
-    ASSERT_EQ(ctx.wordCount, source.entries.size());
-    ASSERT_EQ(ctx.version, c.version);
+    ASSERT_EQ(+ctx.wordCount, source.entries.size());
+    ASSERT_EQ(+ctx.version, c.version);
     order = modelOrder(source, ctx);
     for (size_t k : order) words.push_back(widen(source.entries[k].word));
   }
@@ -308,7 +309,7 @@ TEST_P(RoundTrip, WalksTheListInOrder) {
       const uint16_t *w = nullptr;
       ASSERT_EQ(ExtractorDecodeNextWordW(&ctx, pass == 0 ? 0 : 3, &w), kTrvOk) << n;
       ASSERT_EQ(units(w), words[n]) << "word " << n;
-      ASSERT_EQ(ctx.wordIndex, int32_t(n));
+      ASSERT_EQ(+ctx.wordIndex, int32_t(n));
     }
   }
 }
@@ -322,7 +323,7 @@ TEST_P(RoundTrip, ReachesEveryWordByNumberInAnyOrder) {
     for (int32_t n : numbers) {
       const uint8_t *w = nullptr;
       ASSERT_EQ(ExtractorGetWordByIndex(&ctx, n, type, &w), kTrvOk) << n;
-      ASSERT_EQ(ctx.wordIndex, n);
+      ASSERT_EQ(+ctx.wordIndex, n);
       // The byte text is the stored form: UTF-8, or the code page.
       if (GetParam().wide) {
         ASSERT_EQ(widen(reinterpret_cast<const char *>(w)), words[size_t(n)]) << "word " << n << " type " << type;
@@ -343,7 +344,8 @@ TEST_P(RoundTrip, DeliversEveryTranslationPieceByPiece) {
   // In order, then by number from the end, in UTF-16 and (Unicode) UTF-8.
   for (int pass = 0; pass < 3; ++pass) {
     if (pass == 2 && !GetParam().wide) break;
-    rec.wide = pass < 2;
+    rec.wide = pass == 0;
+    rec.keepText = pass != 1 || GetParam().wide;
     ExtractorPositionReset(&ctx);
     for (size_t i = 0; i < words.size(); ++i) {
       const size_t n = pass == 1 ? words.size() - 1 - i : i;
@@ -355,11 +357,14 @@ TEST_P(RoundTrip, DeliversEveryTranslationPieceByPiece) {
       } else {
         const uint8_t *w = nullptr;
         ASSERT_EQ(ExtractorGetWordByIndex(&ctx, int32_t(n), 1, &w), kTrvOk) << n;
-        if (pass == 1) continue;  // the byte variant delivers stored bytes: checked for UTF-8 below
+        if (pass == 1) {  // stored bytes: their texts are checked for UTF-8 in the next pass
+          ASSERT_EQ(rec.pieces.size(), expectedPieces(source.entries[order[n]], words[n]).size()) << n;
+          continue;
+        }
       }
       const std::vector<Piece> want = expectedPieces(source.entries[order[n]], words[n]);
       ASSERT_EQ(rec.pieces, want) << "word " << n << "\n got  " << describe(rec.pieces) << "\n want " << describe(want);
-      ASSERT_EQ(ctx.depth, 0u);
+      ASSERT_EQ(+ctx.depth, 0u);
     }
   }
 }
@@ -392,16 +397,16 @@ TEST_P(RoundTrip, CallbackStopsAndAbortsDelivery) {
     EXPECT_EQ(ExtractorDecodeNextWordW(&ctx, 1, &w), c.wantRc);
     ASSERT_EQ(rec.pieces.size(), c.wantCalls);
     for (size_t i = 0; i < rec.pieces.size(); ++i) EXPECT_EQ(rec.pieces[i], all[i]) << i;
-    EXPECT_EQ(ctx.depth, 0u);
+    EXPECT_EQ(+ctx.depth, 0u);
     if (c.wantRc != kTrvOk) {
       EXPECT_EQ(w, nullptr);
-      EXPECT_EQ(ctx.wordIndex, int32_t(n) - 1);
+      EXPECT_EQ(+ctx.wordIndex, int32_t(n) - 1);
       ASSERT_EQ(ExtractorRestoreAfterBreakTranslation(&ctx), kTrvOk);
     } else {
       EXPECT_EQ(units(w), words[n]);
     }
     // Either way the list goes on at the next word.
-    EXPECT_EQ(ctx.wordIndex, int32_t(n));
+    EXPECT_EQ(+ctx.wordIndex, int32_t(n));
     rec = Recorder{};
     ASSERT_EQ(ExtractorDecodeNextWordW(&ctx, 1, &w), kTrvOk);
     EXPECT_EQ(units(w), words[n + 1]);
@@ -442,13 +447,13 @@ TEST(RoundTripPair, LinksAndSwitchesBothWays) {
   Recorder rec;
   ExtractorContext ctx{};
   ASSERT_EQ(ExtractorInit(&ctx, identifier("frst"), record, &rec, dir.path().c_str()), kTrvOk);
-  EXPECT_EQ(ctx.pairDictId, identifier("scnd"));
+  EXPECT_EQ(+ctx.pairDictId, identifier("scnd"));
   ASSERT_EQ(ExtractorInitTranslations(&ctx), kTrvOk);
   ExtractorContext *pair = ctx.pair;
   ASSERT_NE(pair, nullptr);
   ASSERT_EQ(ExtractorInitTranslations(&ctx), kTrvOk);
-  EXPECT_EQ(ctx.pair, pair) << "opened once";
-  EXPECT_EQ(pair->pair, &ctx);
+  EXPECT_TRUE(ctx.pair == pair) << "opened once";
+  EXPECT_TRUE(pair->pair == &ctx);
 
   auto check = [&](const DictSource &s, const char *which) {
     SCOPED_TRACE(which);
@@ -465,11 +470,11 @@ TEST(RoundTripPair, LinksAndSwitchesBothWays) {
   };
   check(first, "first");
   ASSERT_EQ(ExtractorSwitchDictionaries(&ctx), kTrvOk);
-  EXPECT_EQ(ctx.dictId, identifier("scnd"));
-  EXPECT_EQ(ctx.callbackData, &rec);
+  EXPECT_EQ(+ctx.dictId, identifier("scnd"));
+  EXPECT_TRUE(ctx.callbackData == &rec);
   check(second, "second");
   ASSERT_EQ(ExtractorSwitchDictionaries(&ctx), kTrvOk);
-  EXPECT_EQ(ctx.dictId, identifier("frst"));
+  EXPECT_EQ(+ctx.dictId, identifier("frst"));
   check(first, "first again");
   ExtractorClose(&ctx);
 }
@@ -511,7 +516,7 @@ TEST(RoundTripIndexes, SecondaryHeadwordsAndMetaItems) {
                           ctx.compareTable);
     return c != 0 ? c < 0 : x < y;
   });
-  ASSERT_EQ(ctx.secondaryCount, items.size());
+  ASSERT_EQ(+ctx.secondaryCount, items.size());
   auto checkItem = [&](int32_t i) {
     const DictSecondaryItem &item = s.secondary[items[size_t(i)]];
     int32_t index = -1, count = -1;

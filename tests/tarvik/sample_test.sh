@@ -7,6 +7,7 @@ bin=$1 sample=$2 work=$3
 # $TARVIK_RUN, when set, starts the program (the emulator of a cross build).
 tarvik() { ${TARVIK_RUN:-} "$bin" "$@"; }
 rm -rf "$work"
+mkdir -p "$(dirname "$work")"  # the first test of a fresh build makes the shared folder
 failures=0
 fail() { echo "FAILED: $*"; failures=$((failures + 1)); }
 expect() {  # expect NAME WANT GOT
