@@ -84,6 +84,13 @@ int testJump(ExtractorContext *ctx, uint32_t translation, uint32_t word) {
   return kTrvOk;
 }
 
+// Positions a stream at a quick-access address; one past its page is the
+// jump test's failure.
+int jumpStream(ExtractorContext *ctx, CompressedData *s, uint32_t address) {
+  const int rc = goTo(ctx, s, address);
+  return rc == kTrvErrDictBadAddress ? ExtractorSaveErrorCode(ctx, kTrvErrBadJump) : rc;
+}
+
 // The word text of a quick-access entry, as the previous word of the next
 // decode. Unicode entries hold UTF-16 units, made UTF-8 like the words.
 void quickText(ExtractorContext *ctx, const uint8_t *entry) {
@@ -196,10 +203,11 @@ int wordByIndex(ExtractorContext *ctx, int32_t a, int32_t type, bool wide) {
     translation = hostU32(entry + quick::kTranslationAddress);
     if (split) word = hostU32(entry + quick::kWordAddress);
   }
-  if (const int rc = testJump(ctx, translation, word); rc != kTrvOk) return rc;
-  if (const int rc = goTo(ctx, &ctx->articleStream, translation); rc != kTrvOk) return rc;
+  // Positioning checks what the jump test checks (the address inside its
+  // page) on the page it loads anyway, so each page is loaded once.
+  if (const int rc = jumpStream(ctx, &ctx->articleStream, translation); rc != kTrvOk) return rc;
   if (split) {
-    if (const int rc = goTo(ctx, &ctx->wordStream, word); rc != kTrvOk) return rc;
+    if (const int rc = jumpStream(ctx, &ctx->wordStream, word); rc != kTrvOk) return rc;
   }
   while (ctx->wordIndex < a) {
     const bool last = ctx->wordIndex + 1 == a;

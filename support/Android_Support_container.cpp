@@ -1,4 +1,5 @@
 // Resource database container: directory lookup and whole-resource loads.
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -21,31 +22,52 @@ struct DirEntry {
   uint32_t offset;
 };
 
+DirEntry entryAt(const uint8_t *raw) { return {trv::be32(raw), trv::be16(raw + 4), trv::be32(raw + 6)}; }
+
 // Reads the directory entry at the stream's position. A directory cut short by
 // the end of the file ends the directory.
 bool readEntry(FILE *f, DirEntry &e) {
   uint8_t raw[kEntrySize];
   if (std::fread(raw, 1, kEntrySize, f) != kEntrySize) return false;
-  e.type = trv::be32(raw);
-  e.number = trv::be16(raw + 4);
-  e.offset = trv::be32(raw + 6);
+  e = entryAt(raw);
   return true;
 }
+
+// The directory is read a chunk at a time and scanned in memory; nothing of it
+// is kept once the resource is found.
+constexpr size_t kChunkEntries = 512;
 
 int loadResource(ResourceHandle *res, DatabaseHandle *db, uint32_t type, int number) {
   FILE *f = db->file;
   if (f == nullptr) return kTrvErrNotOpenDb;
   const uint16_t count = db->resourceCount;
-  if (number < 0 || number > 0xFFFF || std::fseek(f, kDirectoryOffset, SEEK_SET) != 0)
-    return kTrvErrNoResource;
+  if (number < 0 || number > 0xFFFF || std::fseek(f, kDirectoryOffset, SEEK_SET) != 0) return kTrvErrNoResource;
 
-  DirEntry e{};
-  uint16_t i = 0;
-  for (; i < count; ++i) {
-    if (!readEntry(f, e)) return kTrvErrNoResource;
-    if (e.type == type && e.number == static_cast<uint16_t>(number)) break;
+  // The first match in directory order, and whether its successor was read.
+  DirEntry e{}, next{};
+  bool found = false, haveNext = false;
+  uint8_t chunk[kChunkEntries * kEntrySize];
+  for (uint32_t done = 0; done < count && !found;) {
+    const size_t want = std::min<size_t>(count - done, kChunkEntries);
+    const size_t got = std::fread(chunk, 1, want * kEntrySize, f) / kEntrySize;
+    for (size_t k = 0; k < got; ++k) {
+      const DirEntry d = entryAt(chunk + k * kEntrySize);
+      if (d.type == type && d.number == static_cast<uint16_t>(number)) {
+        e = d;
+        found = true;
+        if (k + 1 < got) {
+          next = entryAt(chunk + (k + 1) * kEntrySize);
+          haveNext = true;
+        } else if (done + k + 1 < count) {
+          haveNext = readEntry(f, next);
+        }
+        break;
+      }
+    }
+    if (got < want) break;  // the file cuts the directory off
+    done += uint32_t(got);
   }
-  if (i == count) return kTrvErrNoResource;
+  if (!found) return kTrvErrNoResource;
 
   if (res->block != nullptr) {
     MemPtrFree(res->block);
@@ -53,8 +75,7 @@ int loadResource(ResourceHandle *res, DatabaseHandle *db, uint32_t type, int num
   }
 
   uint32_t end = 0;
-  DirEntry next{};
-  if (i + 1 < count && readEntry(f, next)) {
+  if (haveNext) {
     end = next.offset;
   } else {
     // The last entry (or one whose successor the file cuts off) runs to the

@@ -1,11 +1,12 @@
 // The decoder's hot paths on a real dictionary: Debian's FreeDict
-// English-German (464,228 entries) compiled by our compiler. Per word: the
+// English-German (464,221 entries that name a headword) compiled by our compiler. Per word: the
 // sequential walk, a word by number in random order, a translation decoded
 // and delivered; floors on the same words and texts: a plain array of
 // strings, and zlib inflating each article deflated on its own.
 //
 // The compiled dictionary is kept in the build's bench-data folder; set
-// TARVIK_BENCH_DENSITY to compile and measure another quick-access density.
+// TARVIK_BENCH_DENSITY (words per quick-access entry) or TARVIK_BENCH_LENGTHS
+// to compile and measure other options.
 #include <benchmark/benchmark.h>
 #include <zlib.h>
 
@@ -63,6 +64,23 @@ uint32_t densityOption() {
   return s ? uint32_t(std::strtoul(s, nullptr, 10)) : 0;
 }
 
+// TARVIK_BENCH_LENGTHS: none, all or a bit count N (lengths stored above N
+// bits); unset: the compiler's default.
+std::string lengthsOption(dictc::DictOptions &opt) {
+  const char *s = std::getenv("TARVIK_BENCH_LENGTHS");
+  if (!s) return "";
+  const std::string v = s;
+  if (v == "none") {
+    opt.lengths = dictc::LengthMode::kNone;
+  } else if (v == "all") {
+    opt.lengths = dictc::LengthMode::kAll;
+  } else {
+    opt.lengths = dictc::LengthMode::kAbove;
+    opt.lengthAbove = uint32_t(std::strtoul(s, nullptr, 10));
+  }
+  return "-lengths-" + v;
+}
+
 int copyPiece(ExtractorContext *ctx, const void *text, int32_t code) {
   if (code >= 0 && text) {
     auto *sink = static_cast<std::string *>(ctx->callbackData);
@@ -90,18 +108,20 @@ struct Bench {
     dictd::Database db;
     if (!dictd::readDatabase(kIndex, kDict, db, why)) return;
     const uint32_t density = densityOption();
-    folder = std::string(TARVIK_BENCH_DATA) + "density-" + std::to_string(density) + "/";
+    dictc::DictOptions opt;
+    if (density) opt.quickDensity = density;
+    const std::string lengths = lengthsOption(opt);
+    folder = std::string(TARVIK_BENCH_DATA) + "density-" + std::to_string(density) + lengths + "/";
     dictc::DictSource src;
     src.id = "ende";
     src.language = "engl";
     src.pairLanguage = "germ";
     src.unicode = true;
     src.fullName = "FreeDict English-German";
-    for (const auto &a : db.articles) src.entries.push_back(entryOf(a));
+    for (const auto &a : db.articles)
+      if (!a.headword.empty()) src.entries.push_back(entryOf(a));  // seven index lines name no word
     db = {};
     if (!std::filesystem::exists(folder + "ende.prc")) {
-      dictc::DictOptions opt;
-      if (density) opt.quickDensity = density;
       dictc::DictBuild build;
       std::fprintf(stderr, "compiling %zu entries into %s ...\n", src.entries.size(), folder.c_str());
       std::filesystem::create_directories(folder);

@@ -147,6 +147,37 @@ TEST_F(Container, OpenFailures) {
   }
 }
 
+// A directory long enough to be scanned in several pieces: every resource is
+// found with the length its successor gives, wherever the two lie, and the
+// first of two equal entries still wins when they lie far apart.
+TEST_F(Container, ManyResourcesEachWithItsLength) {
+  ResourceDbWriter w;
+  const int n = 1300;
+  for (int i = 0; i < n; ++i) w.add(kData, i, bytesOf(size_t(i % 13), uint8_t(i)));
+  w.add(kData, 5, "late duplicate");
+  open(w);
+  for (int i : {0, 1, 510, 511, 512, 513, 1023, 1024, 1025, 1299}) {
+    SCOPED_TRACE(i);
+    ASSERT_EQ(trvGetResource(&res_, &db_, kData, i), 0);
+    EXPECT_EQ(loaded(), bytesOf(size_t(i % 13), uint8_t(i)));
+  }
+  EXPECT_EQ(trvGetResource(&res_, &db_, kData, n), kTrvErrNoResource);
+
+  // Cut inside the entry after a match that ends a piece: that match runs
+  // to the end of the file.
+  Bytes image = w.build();
+  image.resize(78 + 512 * 10 + 4);
+  dir_.write("cuts.prc", image);
+  DatabaseHandle db{};
+  ResourceHandle r{};
+  ASSERT_EQ(trvOpenDictionary(&db, identifier("cuts"), dir_.path().c_str()), 0);
+  ASSERT_EQ(trvGetResource(&r, &db, kData, 511), 0);
+  EXPECT_EQ(Bytes(r.data, r.data + r.length), Bytes(r.length, 0));  // its bytes lie past the cut
+  EXPECT_EQ(trvGetResource(&r, &db, kData, 512), kTrvErrNoResource);
+  trvCloseResource(&r);
+  trvCloseDictionary(&db);
+}
+
 TEST_F(Container, TruncatedFileReadsAsZero) {
   ResourceDbWriter w;
   w.add(kData, 1, bytesOf(8, 1));

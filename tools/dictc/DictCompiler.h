@@ -146,16 +146,16 @@ struct DictSource {
 enum class LengthMode { kNone, kAll, kAbove };
 
 struct DictOptions {
-  uint32_t version = 618;              // 610..618
-  std::optional<bool> extendedHeader;  // default: from 616 (required there)
-  bool fastTables = true;              // write "Tfst" for every coded tree that allows one
-  uint32_t quickDensity = 32;          // one quick-access entry every N words (grown to fit)
-  LengthMode lengths = LengthMode::kNone;
-  uint32_t lengthAbove = 0;        // kAbove: translation bodies longer than this many bits
-  uint32_t longKindThreshold = 0;  // kind strings at least this long carry a jump field; 0 none
-  uint32_t jumpBits = 0;           // width of the jump field; 0: as the longest jump needs
-  unsigned codeLengthLimit = 24;   // longest prefix code in bits, 1..32
-  bool headwordIndex = false;      // write "Ihvl" (also when an entry gives a number)
+  uint32_t version = 618;                 // 610..618
+  std::optional<bool> extendedHeader;     // default: from 616 (required there)
+  bool fastTables = true;                 // write "Tfst" for every coded tree that allows one
+  uint32_t quickDensity = 32;             // one quick-access entry every N words (grown to fit)
+  LengthMode lengths = LengthMode::kAll;  // a translation passed over is skipped by its length
+  uint32_t lengthAbove = 0;               // kAbove: translation bodies longer than this many bits
+  uint32_t longKindThreshold = 0;         // kind strings at least this long carry a jump field; 0 none
+  uint32_t jumpBits = 0;                  // width of the jump field; 0: as the longest jump needs
+  unsigned codeLengthLimit = 24;          // longest prefix code in bits, 1..32
+  bool headwordIndex = false;             // write "Ihvl" (also when an entry gives a number)
 };
 
 struct DictImage {

@@ -38,7 +38,7 @@ const char kUsage[] =
     "      --base-header        320-byte header (below version 616 only; the default there)\n"
     "      --no-fast-tables     write no \"Tfst\" fast decoding tables\n"
     "  -q, --quick-density N    one quick-access entry every N words (32; grown to fit)\n"
-    "      --lengths MODE       stored translation lengths: none, all, above:BITS (none)\n"
+    "      --lengths MODE       stored translation lengths: none, all, above:BITS (all)\n"
     "      --long-kind N        translations of N pieces or more carry a jump field (0: none)\n"
     "      --jump-bits N        width of the jump field (0: as the longest jump needs)\n"
     "      --code-limit N       longest prefix code in bits, 1..32 (24)\n"
