@@ -60,7 +60,9 @@ static void appendUnits(Bytes &b, const std::string &ascii) {
 }
 
 Bytes Tree::resource() const {
-  Bytes r(84, 0);
+  // Made at its full size: gcc 12 at -O3 misjudges a vector grown later.
+  const size_t n = kind == 1 ? literal.size() + 1 : body.size();
+  Bytes r(84 + n, 0);
   const uint32_t mask = (1u << (8 * nodeSize - 2)) - 1;
   putBe32(r, 0, mask);
   putBe32(r, 8, kind);
@@ -69,14 +71,8 @@ Bytes Tree::resource() const {
   r[14] = linkType;
   std::memcpy(r.data() + 20, prefix.data(), std::min<size_t>(prefix.size(), 31));
   std::memcpy(r.data() + 52, suffix.data(), std::min<size_t>(suffix.size(), 31));
-  // Sized first: gcc 12 misjudges an insert at the end of a fresh vector.
-  const size_t n = kind == 1 ? literal.size() + 1 : body.size();
-  r.resize(84 + n, 0);
-  if (kind == 1) {
-    std::memcpy(r.data() + 84, literal.data(), literal.size());
-  } else if (n) {
-    std::memcpy(r.data() + 84, body.data(), n);
-  }
+  const uint8_t *from = kind == 1 ? reinterpret_cast<const uint8_t *>(literal.data()) : body.data();
+  std::copy_n(from, kind == 1 ? literal.size() : n, r.begin() + 84);
   return r;
 }
 

@@ -153,13 +153,15 @@ TEST_F(Container, OpenFailures) {
 TEST_F(Container, ManyResourcesEachWithItsLength) {
   ResourceDbWriter w;
   const int n = 1300;
-  for (int i = 0; i < n; ++i) w.add(kData, i, bytesOf(size_t(i % 13), uint8_t(i)));
+  // Filled whole rather than byte by byte: gcc 12 at -O3 misjudges such a loop here.
+  auto payload = [](int i) { return Bytes(size_t(i % 13), uint8_t(i)); };
+  for (int i = 0; i < n; ++i) w.add(kData, i, payload(i));
   w.add(kData, 5, "late duplicate");
   open(w);
   for (int i : {0, 1, 510, 511, 512, 513, 1023, 1024, 1025, 1299}) {
     SCOPED_TRACE(i);
     ASSERT_EQ(trvGetResource(&res_, &db_, kData, i), 0);
-    EXPECT_EQ(loaded(), bytesOf(size_t(i % 13), uint8_t(i)));
+    EXPECT_EQ(loaded(), payload(i));
   }
   EXPECT_EQ(trvGetResource(&res_, &db_, kData, n), kTrvErrNoResource);
 
