@@ -1,0 +1,2 @@
+// (in progress)
+#include "decoder/DecoderInternal.h"
