@@ -121,7 +121,11 @@ struct Bench {
     for (const auto &a : db.articles)
       if (!a.headword.empty()) src.entries.push_back(entryOf(a));  // seven index lines name no word
     db = {};
-    if (!std::filesystem::exists(folder + "ende.prc")) {
+    // A cached dictionary older than this program may come from another compiler.
+    std::error_code ec;
+    const auto self = std::filesystem::last_write_time("/proc/self/exe", ec);
+    const auto cached = std::filesystem::last_write_time(folder + "ende.prc", ec);
+    if (ec || cached < self) {
       dictc::DictBuild build;
       std::fprintf(stderr, "compiling %zu entries into %s ...\n", src.entries.size(), folder.c_str());
       std::filesystem::create_directories(folder);
@@ -259,6 +263,26 @@ void BM_ZlibTranslation(benchmark::State &state) {
   state.SetBytesProcessed(int64_t(bytes));
 }
 BENCHMARK(BM_ZlibTranslation);
+
+// Every translation in list order: the decoding and delivery alone, no jump.
+void BM_DecoderTranslationWalk(benchmark::State &state) {
+  if (!ready(state)) return;
+  Bench &b = bench();
+  ExtractorPositionReset(&b.ctx);
+  const uint8_t *w;
+  size_t bytes = 0;
+  for (auto _ : state) {
+    if (uint32_t(b.ctx.wordIndex + 1) == b.ctx.wordCount) ExtractorPositionReset(&b.ctx);
+    b.sink.clear();
+    if (ExtractorDecodeNextWord(&b.ctx, 1, &w) != 0) {
+      state.SkipWithError("decode failed");
+      break;
+    }
+    bytes += b.sink.size();
+  }
+  state.SetBytesProcessed(int64_t(bytes));
+}
+BENCHMARK(BM_DecoderTranslationWalk);
 
 void BM_DecoderTranslation(benchmark::State &state) {
   if (!ready(state)) return;
