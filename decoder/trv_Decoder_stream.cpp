@@ -285,43 +285,53 @@ int nearEndSymbol(ExtractorContext *ctx, CompressedData *s, const uint8_t *fast,
   return skipBits(ctx, s, L);
 }
 
+// The stream state as one bit offset into the current page (the next unread
+// bit), and back.
+inline uint32_t bitOffset(const CompressedData *s) { return s->position * 8 - s->bitCount; }
+inline void setBitOffset(CompressedData *s, const uint8_t *data, uint32_t bit) {
+  const uint32_t k = bit & 7;
+  s->position = (bit + 7) >> 3;
+  s->bitCount = uint8_t(k ? 8 - k : 0);
+  s->bits = uint8_t(k ? data[s->position - 1] << k : 0);
+}
+
 int decodeFast(ExtractorContext *ctx, const ResourceHandle *tree, CompressedData *s, Out &o,
                const ResourceHandle *fastTable) {
   const uint8_t *fast = fastTable->data, *symbols = tree->data;
-  // The stream state lives in locals on the common path and goes back to
-  // the record around the near-end step.
+  // On the common path the stream is one bit offset into the page, and each
+  // window a 64-bit read there: a code costs an add. Near the page end the
+  // record's byte state is used.
   const uint8_t *data = s->current.data;
   uint32_t len = s->current.block ? s->current.length : 0;
-  uint32_t pos = s->position, bits = s->bits, count = s->bitCount;
+  uint32_t bit = bitOffset(s);
   const uint32_t limit = symbolLimit(o.room);
   for (uint32_t steps = 0;; ++steps) {
     if (steps > limit) {
-      s->position = pos, s->bits = uint8_t(bits), s->bitCount = uint8_t(count);
+      setBitOffset(s, data, bit);
       return kTrvErrDictTextOverflow;
     }
-    const uint8_t *rec;
-    if (pos + 5 < len) [[likely]] {
-      const uint32_t i = (bits | uint32_t(data[pos]) >> count) & 0xFF;
-      const uint32_t window = (be32(data + pos) >> count) | i << 24;
-      rec = findRecord(fast, i, window);
-      consumeInline(data, pos, bits, count, rec[fast::kCodeLength]);
+    const uint8_t *rec = nullptr;
+    if ((bit >> 3) + 8 <= len) [[likely]] {
+      const uint32_t window = uint32_t((be64(data + (bit >> 3)) << (bit & 7)) >> 32);
+      rec = findRecord(fast, window >> 24, window);
+      bit += rec[fast::kCodeLength];
     } else {
-      s->position = pos, s->bits = uint8_t(bits), s->bitCount = uint8_t(count);
+      if (s->current.block) setBitOffset(s, data, bit);
       const int rc = nearEndSymbol(ctx, s, fast, rec);
       data = s->current.data;
       len = s->current.block ? s->current.length : 0;
-      pos = s->position, bits = s->bits, count = s->bitCount;
+      bit = bitOffset(s);
       if (rc != kTrvOk) return rc;
     }
     const uint8_t *symbol = symbols + le16(rec + fast::kSymbolOffset);
     const uint32_t slen = rec[fast::kSymbolLength];
     if (!o.put(symbol, slen)) {
-      s->position = pos, s->bits = uint8_t(bits), s->bitCount = uint8_t(count);
+      if (s->current.block) setBitOffset(s, data, bit);
       return kTrvErrDictTextOverflow;
     }
     if (endsString(symbol, slen)) break;
   }
-  s->position = pos, s->bits = uint8_t(bits), s->bitCount = uint8_t(count);
+  if (s->current.block) setBitOffset(s, data, bit);
   return kTrvOk;
 }
 
