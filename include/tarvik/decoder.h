@@ -448,6 +448,235 @@ TRV_API int ExtractorGetSICount(ExtractorContext *ctx, int32_t index, int32_t *o
  * kTrvErrBadHex when the digits cannot be read. */
 TRV_API int ExtractorGetMetaResourceInfo(const uint16_t *text, uint32_t *type, uint16_t *number);
 
+/* ---- Fuzzy search over the word list ---- */
+
+struct FuzzySearchContext;
+
+/* Progress of a fuzzy walk over the word list: (progress data, index offset
+ * + word number, 0, user data) after each word. A non-zero return ends the
+ * walk with that code. */
+typedef int (*FuzzyProgress)(void *data, int32_t index, int32_t reserved, void *user);
+
+/* Offers every word of the dictionary to a fuzzy search (tarvik/fuzzy.h),
+ * tagged with ctx->dictId. A dictionary with a packed word list is walked
+ * through FuzzySearchByZLIBWordlist (no progress calls; the stop flag is not
+ * read). Otherwise words 0 .. wordCount-1 of the main list are decoded in
+ * order until the state's stop flag is found set before a word: a UTF-16
+ * search scores each half of a word split at its first TAB (StrWSplitByDelimiter)
+ * and records the whole word, then calls progress when given; a byte search
+ * scores the word (no progress calls). Returns 0; kTrvErrNullContext (null
+ * ctx); kTrvErrNullArg (null state); kTrvErrNoPackedList (packedRequired set
+ * and no packed list); kTrvErrNoMemory; the decoding codes; the progress
+ * function's own code; FuzzySearchByZLIBWordlist's codes. */
+TRV_API int ExtractorFuzzySearch(ExtractorContext *ctx, struct FuzzySearchContext *state, int32_t packedRequired,
+                                 void *progressData, int32_t indexOffset, FuzzyProgress progress, void *user);
+
+/* ---- Search by text, information, filters ---- */
+
+/* Quick-access entries. The searches use the low 16 bits of
+ * quickIndexCount (of secondaryQuickCount for the "Iqat" entries) as the
+ * entry count. While filterState is set, ExtractorQAGetItemIndex,
+ * ExtractorQAGetItemTextW and ExtractorJumpByQAIndex (types other than 1)
+ * work on the "Iqat" entries of the secondary index instead. */
+
+/* *out = the word number of entry k (the item number of "Iqat" entry k
+ * while filterState is set). Returns 0, kTrvErrNullArg, kTrvErrIndexRange
+ * (k outside the entries; *out unwritten) or kTrvErrNoSecondaryIndex. */
+TRV_API int ExtractorQAGetItemIndex(ExtractorContext *ctx, int32_t k, int32_t *out);
+
+/* Copies the 8-byte text of entry k as StrNCopy(destination, text, room)
+ * does (destination: room bytes; the text is cut at 8 bytes). Returns 0,
+ * kTrvErrNullArg, kTrvErrIndexRange or kTrvErrUnicodeDict (a Unicode
+ * dictionary's texts are UTF-16; nothing written). */
+TRV_API int ExtractorQAGetItemText(ExtractorContext *ctx, int32_t k, uint8_t *destination, uint32_t room);
+
+/* The text of entry k in UTF-16, at most 8 units, terminated, into a
+ * destination of room bytes (18 hold any entry text): the "Iqat" text while
+ * filterState is set, the UTF-16 text of a Unicode dictionary, else the
+ * bytes through code page 0 (ExtractorOldQATextToUnicode). Returns 0,
+ * kTrvErrNullArg, kTrvErrIndexRange, kTrvErrNoSecondaryIndex, or
+ * kTrvErrNoRoom (the units that fit written, terminated). */
+TRV_API int ExtractorQAGetItemTextW(ExtractorContext *ctx, int32_t k, uint16_t *destination, uint32_t room);
+
+/* The text of a quick-access entry (8 bytes, or 8 UTF-16 units in a Unicode
+ * dictionary; shorter texts end at a 0) in UTF-16 into a destination of
+ * room bytes, terminated: copied in a Unicode dictionary, otherwise
+ * converted through code page 0 (widened as Latin-1 without one). At most
+ * 8 bytes or units of source are read. Returns 0, kTrvErrNullArg or
+ * kTrvErrNoRoom (the units that fit written, terminated). */
+TRV_API int ExtractorOldQATextToUnicode(ExtractorContext *ctx, const void *source, uint16_t *destination,
+                                        uint32_t room);
+
+/* The UTF-16 form of ExtractorGetWordByIndex: *out = ctx->wordW. While
+ * filterState is set and type is not 4, index numbers the secondary index:
+ * the item is made current (ExtractorGetSIByIndex) and *out = its text;
+ * with type 1 the item's first value names the word that is then decoded
+ * with its translation (*out = wordW). Returns as ExtractorGetWordByIndex,
+ * plus the codes of the secondary index. */
+TRV_API int ExtractorGetWordByIndexW(ExtractorContext *ctx, int32_t index, int32_t type, const uint16_t **out);
+
+/* Positions the decoder just before the word of entry k (k = -1: before word
+ * 0, word and wordW emptied), so that the next decode yields that word.
+ * From version 615 only types 1 and 3 also position the translation stream;
+ * with other types it stays where it is, and so does articleIndex, which
+ * keeps telling where that stream stands. While filterState is set and type
+ * is not 1, k is an "Iqat" entry and the secondary index is positioned
+ * before its item. Returns 0, kTrvErrNullArg, kTrvErrIndexRange (k not -1
+ * and outside the entries), kTrvErrNoSecondaryIndex, kTrvErrBadJump (an
+ * address past its page, recorded) or the container's code. */
+TRV_API int ExtractorJumpByQAIndex(ExtractorContext *ctx, int32_t k, int32_t type);
+
+/* Jumps (ExtractorJumpByQAIndex with type) to the last entry not after text
+ * (UTF-16, collation of ctx->compareTable), or, for a null text, to the last
+ * entry whose word number is not above number; to -1 when the first entry is
+ * after it already. The "Iqat" entries are searched when the jump will use
+ * them (filterState set, type not 1). Returns the jump's result. */
+TRV_API int ExtractorQAGoToNearest(ExtractorContext *ctx, const uint16_t *text, int32_t number, int32_t type);
+
+/* Makes the first word not before text (bytes in the dictionary's code
+ * page, collation of the "COMP" 0 byte table) the current word, the last
+ * word when every word is before it; *out = ctx->word. The empty text gives
+ * ExtractorGetWordByIndex(ctx, 0, type, out); otherwise type is not used and
+ * the words are decoded with type 2. Returns 0, kTrvErrNullArgument (null
+ * text, *out null), kTrvErrNullArg, kTrvErrUnicodeDict (a Unicode
+ * dictionary), kTrvErrIndexRange (an empty list), kTrvErrBadJump or the
+ * decoding codes (*out null on every failure). */
+TRV_API int ExtractorGetWordByText(ExtractorContext *ctx, const uint8_t *text, int32_t type, const uint8_t **out);
+
+/* The same for a UTF-16 text (collation of ctx->compareTable); *out =
+ * ctx->wordW. While filterState is set the secondary item is selected
+ * instead (ExtractorGetSIByText) and *out = ctx->secondaryTextW. Returns as
+ * ExtractorGetWordByText without kTrvErrUnicodeDict, plus the codes of the
+ * secondary index. */
+TRV_API int ExtractorGetWordByTextW(ExtractorContext *ctx, const uint16_t *text, int32_t type, const uint16_t **out);
+
+/* Language codes and dictionary strings. Dictionary string kinds: */
+#define TRV_DICT_STRING_DESCRIPTION 0     /* extended header: the long description; else as 2 */
+#define TRV_DICT_STRING_FULL_NAME 2
+#define TRV_DICT_STRING_SHORT_NAME 3
+#define TRV_DICT_STRING_THEMATIC_NAME 4
+#define TRV_DICT_STRING_PAIR_NAME 5       /* else "English-Russian" from the default names */
+#define TRV_DICT_STRING_SHORT_PAIR_NAME 6 /* else "En-Ru" */
+#define TRV_DICT_STRING_LANGUAGE_NAME 7   /* else the default name of the language */
+#define TRV_DICT_STRING_PAIR_LANGUAGE_NAME 8
+#define TRV_DICT_STRING_AUTHOR_NAME 9
+#define TRV_DICT_STRING_SITE_NAME 10
+#define TRV_DICT_STRING_BYTES 128 /* room for any dictionary string with its terminator */
+
+/* Writes the English name of a language code ("russ" -> "Russian"; 0 is
+ * "English"): the whole name for length 0, else exactly length characters
+ * (StrNCopy: a shorter name is zero-padded), then a terminator. Returns 0;
+ * kTrvErrNullArgument (null destination); kTrvErrUnknownLanguageCode
+ * (destination emptied); kTrvErrDestinationTooSmall when room is not 0 and
+ * the length taken (length, or the name's for length 0) is not below room
+ * (for a given length checked before the lookup). */
+TRV_API int ExtractorGetDefaultLanguageName(uint32_t code, uint32_t length, uint8_t *destination, uint32_t room);
+
+/* *out = ctx->language, pairLanguage, pairDictId. Returns 0 or
+ * kTrvErrNullArgument. */
+TRV_API int ExtractorGetThisLanguage(ExtractorContext *ctx, uint32_t *out);
+TRV_API int ExtractorGetPairLanguage(ExtractorContext *ctx, uint32_t *out);
+TRV_API int ExtractorGetPairDictID(ExtractorContext *ctx, uint32_t *out);
+
+/* The header string of a kind (TRV_DICT_STRING_...) as bytes into a
+ * destination of TRV_DICT_STRING_BYTES. Returns 0; kTrvErrNullArgument (null
+ * ctx or destination, or no header loaded); kTrvErrUnknownStringKind (1 or
+ * above 10; destination emptied); kTrvErrUnknownLanguageCode from the default
+ * names of kinds 5 to 8. */
+TRV_API int ExtractorGetDictString(ExtractorContext *ctx, uint32_t kind, uint8_t *destination);
+
+/* The string of a kind from the first "LANG" record of the language,
+ * copied with StrWNCopy into a destination of room bytes, *found = the
+ * language; without such a record the header string
+ * (ExtractorGetUnicodeDefault) and *found = 0. found may be null. Returns 0,
+ * kTrvErrNullArgument, kTrvErrDictBadLang (the record lacks the kind's
+ * string), kTrvErrUnknownStringKind (above 10) or the header string's
+ * codes. */
+TRV_API int ExtractorGetUnicodeString(ExtractorContext *ctx, uint32_t language, uint32_t kind, uint16_t *destination,
+                                      uint32_t room, uint32_t *found);
+
+/* The header string of a kind widened as Latin-1 (StrANSI2UnicodeDefault)
+ * into a destination of room bytes; header is a loaded "HEAD" 0 (the
+ * context's header). Returns 0, kTrvErrNullArgument, kTrvErrNoMemory or the
+ * codes of ExtractorGetDictString. */
+TRV_API int ExtractorGetUnicodeDefault(const ResourceHandle *header, uint32_t kind, uint16_t *destination,
+                                       uint32_t room);
+
+/* Text of this dictionary (UTF-8 in a Unicode dictionary, else the bytes of
+ * code page 0) in UTF-16 into a destination of room bytes, terminated (cut
+ * to fit). */
+TRV_API void ExtractorStr2UTF16(ExtractorContext *ctx, const uint8_t *source, uint16_t *destination, uint32_t room);
+
+/* Information texts ("INFO" 0 .. infoCount-1): a name line, then a body of
+ * pieces led by style marks ("/" and two digits: that style; "/" and one
+ * digit: the previous style, the digit dropped; "/" and another character:
+ * the previous style; "//": one "/"; text before the first mark: style 1).
+ * The previous style before the first piece is treeCount. */
+
+/* The name line of information n (up to the first 0, CR or LF) into
+ * ctx->word; the W form also into ctx->wordW (at most 255 units). Returns 0,
+ * kTrvErrNullArg or kTrvErrNoInfo (n not below infoCount, or an empty
+ * resource). */
+TRV_API int ExtractorGetInfoName(ExtractorContext *ctx, int32_t n);
+TRV_API int ExtractorGetInfoNameW(ExtractorContext *ctx, int32_t n);
+
+/* Delivers the body of information n to ctx->callback: (ctx, null,
+ * TRV_TRANSLATION_START), (ctx, piece, style) per piece, (ctx, null,
+ * TRV_TRANSLATION_END). A non-zero result of any call ends the delivery and
+ * is returned (kTrvErrStopDelivery too). The W form delivers UTF-16 pieces
+ * (UTF-8 converted in a Unicode dictionary, else through the code page of
+ * the tree the style names, code page 0 for a style that names no tree), a
+ * piece of more than 4091 bytes in parts of at most 4091 bytes (whole UTF-8
+ * characters). Without a callback nothing is delivered. Returns 0,
+ * kTrvErrNullArg, kTrvErrNoInfo, kTrvErrNoMemory or the callback's code. */
+TRV_API int ExtractorGetInfoText(ExtractorContext *ctx, int32_t n);
+TRV_API int ExtractorGetInfoTextW(ExtractorContext *ctx, int32_t n);
+
+/* From a database file alone (no context): opens path + identifier, reads
+ * "HEAD" 0 and copies each field asked for (null outputs are skipped): the
+ * pair identifier and language codes as stored, the word count, the names
+ * into 64-byte (full, author, site) and 32-byte (short, thematic, both
+ * language names) destinations, terminated. The language names come from
+ * the extended header when the version is 616 or more or the header is
+ * extended, else from the default names (empty for an unknown code). The
+ * database is closed again in every case. Returns 0, kTrvErrNullArg (null
+ * path), the container's codes, kTrvErrDictShortResource (a header shorter
+ * than its version's layout) or kTrvErrIdMismatch. */
+TRV_API int ExtractorGetDictionaryMainData(uint32_t identifier, uint32_t *pairIdentifier, uint8_t *fullName,
+                                           uint8_t *shortName, uint8_t *thematicName, uint32_t *language,
+                                           uint32_t *pairLanguage, uint32_t *wordCount, uint8_t *authorName,
+                                           uint8_t *siteName, uint8_t *languageName, uint8_t *pairLanguageName,
+                                           const char *path);
+
+/* The full name only, into 64 bytes. Returns as above. */
+TRV_API int ExtractorGetDictionaryFullName(uint32_t identifier, uint8_t *fullName, const char *path);
+
+/* The dictionary's colour: no dictionary stores one, so every dictionary
+ * reports black (0, 0, 0). Null outputs are skipped. Returns 0 or
+ * kTrvErrNullArgument (null ctx). */
+TRV_API int ExtractorGetRGB(ExtractorContext *ctx, uint8_t *red, uint8_t *green, uint8_t *blue);
+
+/* Filters: which list the UTF-16 operations show (filterState: 0 the main
+ * list, non-zero the secondary index), chosen from what the user typed, for
+ * Japanese ("japa") and Chinese ("chin") dictionaries. A filter reads the
+ * text up to its end or first TAB and decides by the first unit of class A
+ * or B, passing over the others: Japanese A (Latin letters, kana U+3042 to
+ * U+30FE) gives 0, B (U+3100 to U+FAFF) 1; Chinese B (U+3000 to U+FAFF) gives
+ * 0, A (any other unit with a collation mass in ctx->compareTable) 1. A
+ * text without such a unit keeps the current state. */
+
+/* filterState = *state. Returns 0, kTrvErrNullContext or kTrvErrNullArgument. */
+TRV_API int ExtractorSetFilterState(ExtractorContext *ctx, const int32_t *state);
+
+/* Applies the filter of the dictionary's language to text (null: no unit)
+ * and stores the state; *changed (when given) = 1 when it changed, else 0.
+ * Other languages keep the state. Returns 0 or kTrvErrNullContext. */
+TRV_API int ExtractorDoFilter(ExtractorContext *ctx, const uint16_t *text, int32_t *changed);
+
+/* The state the text calls for, not stored (0 for a null ctx). */
+TRV_API int32_t ExtrctorDoFilterForJapanese(ExtractorContext *ctx, const uint16_t *text);
+TRV_API int32_t ExtrctorDoFilterForChinese(ExtractorContext *ctx, const uint16_t *text);
+
 TRV_END_DECLS
 
 #endif

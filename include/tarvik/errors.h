@@ -33,6 +33,10 @@ enum {
   kTrvErrNoHeadwordIndex = 0x41F,  /* the dictionary has no headword index */
   kTrvErrStopDelivery = 0x420,     /* from a translation callback: decode the rest silently */
   kTrvErrNestingDepth = 0x422,     /* translations nested deeper than 2 */
+  /* @fuzzy-codes */
+  kTrvErrPatternTooLong = 0x423, /* a fuzzy pattern of 63 characters or more */
+  kTrvErrNoPackedList = 0x424,   /* a packed word list was required; the dictionary has none */
+  kTrvErrOddChunk = 0x425,       /* an inflated chunk of a UTF-16 word list has an odd byte count */
   /* @decoder-codes: corrupt dictionary files */
   /* a resource shorter than its fixed layout (header, tree header, symbols, code page) */
   kTrvErrDictShortResource = 0x430,
@@ -56,6 +60,13 @@ enum {
   kTrvErrDictBadAddress = 0x439,
   /* a meta item larger than its data resources, or its index entry cut */
   kTrvErrDictBadMetaItem = 0x43A,
+  /* @search-codes: information texts, language names, dictionary strings */
+  kTrvErrNoInfo = 0x402,              /* information number out of range, or an empty "INFO" */
+  kTrvErrUnknownLanguageCode = 0x419, /* a language code without a default name */
+  kTrvErrDestinationTooSmall = 0x41B, /* the destination cannot hold the length asked for */
+  kTrvErrUnknownStringKind = 0x41C,   /* a dictionary string kind of 1 or above 10 */
+  /* a "LANG" record shorter than the string asked of it */
+  kTrvErrDictBadLang = 0x440,
 
   /* 0x5xx: sound base and its Java binding */
   /* @sound-codes (the sound issue fills this range) */
@@ -91,6 +102,12 @@ enum {
   kTrvErrNotComponent = 0x701,  /* the dictionary is not a component of the bundle */
   kTrvErrBundleIndex = 0x702,   /* component index at or beyond the bundle's records */
   kTrvErrBundleCorrupt = 0x703, /* a bundle resource is too short for its fields, or a name unterminated */
+  /* @inflater-codes: the packed word list */
+  kTrvErrInflateState = 0x704,   /* inconsistent inflater state or bad arguments */
+  kTrvErrInflateData = 0x705,    /* corrupt deflate data, or a corrupt word in the inflated list */
+  kTrvErrInflateMemory = 0x706,  /* the inflater ran out of memory */
+  kTrvErrInflateOutput = 0x707,  /* the output step failed (an odd chunk of a UTF-16 list) */
+  kTrvErrInflateVersion = 0x708, /* the zlib library is not the version built against */
 };
 
 #endif

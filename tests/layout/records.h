@@ -10,6 +10,7 @@
 #include "tarvik/collation.h"
 #include "tarvik/container.h"
 #include "tarvik/decoder.h"
+#include "tarvik/fuzzy.h"
 #include "tarvik/sound.h"
 
 #define TRV_P sizeof(void *)
@@ -147,7 +148,41 @@
   F(CmpSimpleEntry, unit, 2)                         \
   F(CmpSimpleEntry, mass, 2)                         \
   F(CmpComplexEntry, units, 8)                       \
-  F(CmpComplexEntry, masses, 8)
+  F(CmpComplexEntry, masses, 8)                      \
+  F(FuzzyResult, word, 64)                           \
+  F(FuzzyResult, distance, 4)                        \
+  F(FuzzyResult, tag, 4)                             \
+  F(FuzzyResultW, word, 128)                         \
+  F(FuzzyResultW, distance, 4)                       \
+  F(FuzzyResultW, tag, 4)                            \
+  F(FuzzySearchContext, results, TRV_P)              \
+  F(FuzzySearchContext, resultsW, TRV_P)             \
+  F(FuzzySearchContext, capacity, 4)                 \
+  F(FuzzySearchContext, count, 4)                    \
+  F(FuzzySearchContext, maxDistance, 4)              \
+  F(FuzzySearchContext, minDistance, 4)              \
+  F(FuzzySearchContext, matrix, 64 * 64 * 4)         \
+  F(FuzzySearchContext, isWide, 1)                   \
+  F(FuzzySearchContext, stop, 1)                     \
+  F(FuzzySearchContext, mergeFlag, 1)                \
+  F(FuzzySearchContext, pattern, 64)                 \
+  F(FuzzySearchContext, patternW, 128)               \
+  F(FuzzySearchContext, patternLength, 4)            \
+  F(FuzzySearchContext, patternSet, 256)             \
+  F(FuzzyInput, nextResource, 4)                     \
+  F(FuzzyInput, resource, TRV_H)                     \
+  F(FuzzyInput, dictionary, TRV_P)                   \
+  F(FuzzyReader, context, TRV_P)                     \
+  F(FuzzyReader, chunk, TRV_P)                       \
+  F(FuzzyReader, chunkW, TRV_P)                      \
+  F(FuzzyReader, chunkLength, 4)                     \
+  F(FuzzyReader, position, TRV_P)                    \
+  F(FuzzyReader, positionW, TRV_P)                   \
+  F(FuzzyReader, resume, 1)                          \
+  F(FuzzyReader, word, 4096)                         \
+  F(FuzzyReader, wordW, 8192)                        \
+  F(FuzzyReader, wordLength, 4)                      \
+  F(FuzzyReader, dictionary, TRV_P)
 
 /* R(record, 1 when packed; 0 for a 4-byte aligned table record) */
 #define TRV_LAYOUT_RECORDS(R) \
@@ -160,7 +195,12 @@
   R(CmpByteRecord, 0)         \
   R(CmpWideHeader, 1)         \
   R(CmpSimpleEntry, 1)        \
-  R(CmpComplexEntry, 1)
+  R(CmpComplexEntry, 1)        \
+  R(FuzzyResult, 1)            \
+  R(FuzzyResultW, 1)           \
+  R(FuzzySearchContext, 1)     \
+  R(FuzzyInput, 1)             \
+  R(FuzzyReader, 1)
 
 TRV_BEGIN_DECLS
 

@@ -22,6 +22,9 @@
 
 namespace {
 
+using trvtest::units;
+using trvtest::widen;
+
 using namespace trvtools::dictc;
 using trvtools::Bytes;
 using trvtools::identifier;
@@ -38,31 +41,6 @@ enum : unsigned {
   kLiteral = 11,
   kOtherPage = 12
 };
-
-std::u16string widen(std::string_view utf8) {
-  std::u16string out;
-  for (size_t i = 0; i < utf8.size();) {
-    const uint8_t c = uint8_t(utf8[i]);
-    uint32_t u;
-    size_t n;
-    if (c < 0x80)
-      u = c, n = 1;
-    else if (c < 0xE0)
-      u = c & 0x1F, n = 2;
-    else
-      u = c & 0x0F, n = 3;
-    for (size_t k = 1; k < n; ++k) u = u << 6 | (uint8_t(utf8[i + k]) & 0x3F);
-    out.push_back(char16_t(u));
-    i += n;
-  }
-  return out;
-}
-
-std::u16string units(const uint16_t *s) {
-  std::u16string out;
-  while (s && *s) out.push_back(char16_t(*s++));
-  return out;
-}
 
 std::string roman(unsigned n) {
   static const char *const kOnes[] = {"", "I", "II", "III", "IV", "V", "VI", "VII", "VIII", "IX"};

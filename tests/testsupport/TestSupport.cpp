@@ -97,4 +97,38 @@ std::string readFile(const std::string &path) {
   return s.str();
 }
 
+std::u16string widen(std::string_view utf8) {
+  std::u16string out;
+  for (size_t i = 0; i < utf8.size();) {
+    const uint8_t c = uint8_t(utf8[i]);
+    const size_t n = c < 0x80 ? 1 : c >= 0xC2 && c < 0xE0 ? 2 : c >= 0xE0 && c < 0xF0 ? 3 : c >= 0xF0 && c < 0xF5 ? 4 : 0;
+    uint32_t u = n == 1 ? c : n == 2 ? c & 0x1F : n == 3 ? c & 0x0F : c & 0x07;
+    bool ok = n > 0 && i + n <= utf8.size();
+    for (size_t k = 1; ok && k < n; ++k) {
+      const uint8_t t = uint8_t(utf8[i + k]);
+      ok = (t & 0xC0) == 0x80;
+      u = u << 6 | (t & 0x3F);
+    }
+    if (!ok) {
+      out.push_back(u'\uFFFD');
+      ++i;
+      continue;
+    }
+    if (u > 0xFFFF) {
+      out.push_back(char16_t(0xD800 + ((u - 0x10000) >> 10)));
+      out.push_back(char16_t(0xDC00 + ((u - 0x10000) & 0x3FF)));
+    } else {
+      out.push_back(char16_t(u));
+    }
+    i += n;
+  }
+  return out;
+}
+
+std::u16string units(const uint16_t *text) {
+  std::u16string out;
+  while (text && *text) out.push_back(char16_t(*text++));
+  return out;
+}
+
 }  // namespace trvtest

@@ -2,7 +2,9 @@
 #ifndef TARVIK_TESTS_TESTSUPPORT_H
 #define TARVIK_TESTS_TESTSUPPORT_H
 
+#include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "tools/resdb/ResourceDbWriter.h"
@@ -42,6 +44,13 @@ ProgramRun runProgram(const std::string &program, const std::vector<std::string>
 
 // The file's bytes ("" when it cannot be read).
 std::string readFile(const std::string &path);
+
+// UTF-8 as UTF-16 units (characters above U+FFFF as surrogate pairs); a
+// malformed sequence gives U+FFFD per byte. The models of the dictionary
+// tests compare in UTF-16, as the W operations deliver.
+std::u16string widen(std::string_view utf8);
+// A terminated UTF-16 text of the engine (null: empty).
+std::u16string units(const uint16_t *text);
 
 }  // namespace trvtest
 

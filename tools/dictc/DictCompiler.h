@@ -156,6 +156,8 @@ struct DictOptions {
   uint32_t jumpBits = 0;                  // width of the jump field; 0: as the longest jump needs
   unsigned codeLengthLimit = 24;          // longest prefix code in bits, 1..32
   bool headwordIndex = false;             // write "Ihvl" (also when an entry gives a number)
+  bool wordList = false;                  // write the packed word list "WLST" for the fuzzy search
+  uint32_t wordListPiece = 32768;         // compressed bytes per "WLST" resource (1..65535)
 };
 
 struct DictImage {

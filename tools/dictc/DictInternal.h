@@ -141,6 +141,8 @@ struct Encoded {
 };
 bool encodeDictionary(const Prepared &dict, const Prepared *pair, const DictOptions &options, Encoded &out,
                       std::vector<std::string> &summary, std::string &why);
+// The packed word list: "WLST" 0, 1, ... appended to out (DictWordList.cpp).
+bool encodeWordList(const Prepared &dict, const DictOptions &options, std::vector<Resource> &out, std::string &why);
 // Cuts a stream into pages of 32768 bytes. The last page is kept shorter than
 // a full one and ends in padding, so a decoder looking a few bytes ahead near
 // the end never needs a page that is not there.

@@ -47,6 +47,7 @@ Bytes header(const Prepared &d, const Prepared *pair, const DictOptions &opt, co
   b[h::kHasSecondaryIndex] = e.secondary ? 1 : 0;
   b[h::kHasHeadwordIndex] = e.headwordIndex ? 1 : 0;
   b[h::kHeadwordIndexBits] = uint8_t(e.headwordIndexBits);
+  b[h::kHasPackedWordList] = opt.wordList ? 1 : 0;
   if (extended) {
     // The description runs over two fields of 64 bytes, each terminated.
     std::string latin;
@@ -69,6 +70,10 @@ bool image(const Prepared &d, const Prepared *pair, const DictOptions &opt, Dict
   Encoded e;
   std::vector<std::string> summary;
   if (!encodeDictionary(d, pair, opt, e, summary, why)) {
+    why = "dictionary " + quote(d.source->id) + ": " + why;
+    return false;
+  }
+  if (opt.wordList && !encodeWordList(d, opt, e.resources, why)) {
     why = "dictionary " + quote(d.source->id) + ": " + why;
     return false;
   }

@@ -43,6 +43,7 @@ const char kUsage[] =
     "      --jump-bits N        width of the jump field (0: as the longest jump needs)\n"
     "      --code-limit N       longest prefix code in bits, 1..32 (24)\n"
     "      --headword-index     write the headword-index stream \"Ihvl\"\n"
+    "      --word-list          write the packed word list \"WLST\" for the fuzzy search\n"
     "  -h, --help               this text\n"
     "Exit status: 0 built, 1 bad input or failed build, 2 bad command line.\n";
 
@@ -70,7 +71,7 @@ bool number(const char *text, long long min, long long max, uint32_t &out) {
 int main(int argc, char **argv) {
   enum {
     kPairId = 256, kPairLang, kCodePage, kName, kExtended, kBase, kNoFast, kLengths, kLongKind, kJumpBits,
-    kCodeLimit, kHeadwordIndex, kHelp
+    kCodeLimit, kHeadwordIndex, kWordList, kHelp
   };
   static const option kOptions[] = {
       {"output", required_argument, nullptr, 'o'},         {"id", required_argument, nullptr, 'i'},
@@ -83,6 +84,7 @@ int main(int argc, char **argv) {
       {"long-kind", required_argument, nullptr, kLongKind}, {"jump-bits", required_argument, nullptr, kJumpBits},
       {"code-limit", required_argument, nullptr, kCodeLimit},
       {"headword-index", no_argument, nullptr, kHeadwordIndex}, {"help", no_argument, nullptr, kHelp},
+      {"word-list", no_argument, nullptr, kWordList},
       {nullptr, 0, nullptr, 0}};
 
   DictOptions opt;
@@ -134,6 +136,7 @@ int main(int argc, char **argv) {
         break;
       }
       case kHeadwordIndex: opt.headwordIndex = true; break;
+      case kWordList: opt.wordList = true; break;
       case kHelp: std::fputs(kUsage, stdout); return 0;
       case 'h': std::fputs(kUsage, stdout); return 0;
       default: return usage("unknown option");
