@@ -11,6 +11,7 @@
 #include "fuzz/FuzzSupport.h"
 #include "tarvik/decoder.h"
 #include "tarvik/errors.h"
+#include "tarvik/fuzzy.h"
 
 namespace trvfuzz {
 
@@ -231,6 +232,44 @@ void metaItems(Open &o) {
   }
 }
 
+// Positioning by text and by quick-access point, as typing does.
+void byText(Open &o) {
+  ExtractorContext &ctx = o.ctx;
+  for (const char16_t *t : {u"", u"a", u"ab", u"m", u"zzzz", u"\u00e9t\u00e9", u"\u3042"}) {
+    const uint16_t *text = reinterpret_cast<const uint16_t *>(t);
+    const uint16_t *w = nullptr;
+    if (ExtractorGetWordByTextW(&ctx, text, 0, &w) == kTrvOk) {
+      checkWordW(ctx, w);
+      FUZZ_CHECK(ctx.wordIndex >= 0 && uint32_t(ctx.wordIndex) < ctx.wordCount);
+    }
+    const uint8_t *b = nullptr;
+    if (ExtractorGetWordByText(&ctx, reinterpret_cast<const uint8_t *>("ab"), 0, &b) == kTrvOk) checkWord(ctx, b);
+    ExtractorQAGoToNearest(&ctx, text, 0, 0);
+  }
+  const int32_t entries = int32_t(ctx.quickIndexCount & 0xFFFF);
+  for (int32_t k : {-1, 0, entries / 2, entries - 1, entries}) {
+    if (ExtractorJumpByQAIndex(&ctx, k, k % 3 == 0 ? 1 : 0) != kTrvOk) continue;
+    const uint8_t *w = nullptr;
+    if (ExtractorDecodeNextWord(&ctx, 0, &w) == kTrvOk) checkWord(ctx, w);
+  }
+}
+
+// The dictionary-level fuzzy search in both text modes; results stay in
+// order of distance within the limit.
+void fuzzy(Open &o) {
+  for (bool wide : {false, true}) {
+    FuzzySearchContext f{};
+    const int rc = wide ? FuzzySearchInitW(&f, reinterpret_cast<const uint16_t *>(u"bnak"), 5, 2)
+                        : FuzzySearchInit(&f, reinterpret_cast<const uint8_t *>("bnak"), 5, 2);
+    if (rc == kTrvOk) {
+      ExtractorFuzzySearch(&o.ctx, &f, 0, nullptr, 0, nullptr, nullptr);
+      const int32_t count = f.count, capacity = f.capacity;
+      FUZZ_CHECK(count >= 0 && count <= capacity);
+    }
+    FuzzySearchClose(&f);
+  }
+}
+
 bool allZero(const ExtractorContext &ctx) {
   const auto *p = reinterpret_cast<const uint8_t *>(&ctx);
   for (size_t i = 0; i < sizeof ctx; ++i)
@@ -269,6 +308,8 @@ int fuzzOne(const uint8_t *data, size_t size) {
     FUZZ_CHECK(o.ctx.depth == 0);
   }
   o.delivery = Delivery{};
+  byText(o);
+  fuzzy(o);
   secondary(o);
   headwords(o);
   metaItems(o);

@@ -114,6 +114,8 @@ std::vector<Bytes> fuzzSeeds() {
     o.longKindThreshold = version == 618 ? 6 : 0;
     o.quickDensity = 4;
     o.headwordIndex = version >= 616;
+    o.wordList = version == 616;  // the packed list the fuzzy search walks instead
+    o.wordListPiece = 97;
     seeds.push_back(compile(sourceOf(false, false), o));
   }
   DictOptions wide;
@@ -121,6 +123,8 @@ std::vector<Bytes> fuzzSeeds() {
   wide.headwordIndex = true;
   wide.lengths = LengthMode::kAbove;
   wide.lengthAbove = 64;
+  wide.wordList = true;
+  wide.wordListPiece = 61;
   seeds.push_back(compile(sourceOf(true, false), wide));
 
   // A pair whose first half links into the second; the seed keeps the first.
