@@ -90,7 +90,8 @@ void checkWordW(const ExtractorContext &ctx, const uint16_t *w) {
 void walk(Open &o) {
   ExtractorContext &ctx = o.ctx;
   ExtractorPositionReset(&ctx);
-  const uint32_t n = ctx.wordCount < kMaxWalk ? ctx.wordCount : kMaxWalk;
+  const uint32_t count = ctx.wordCount;  // a value: the field is packed
+  const uint32_t n = count < kMaxWalk ? count : kMaxWalk;
   for (uint32_t i = 0; i < n; ++i) {
     const uint8_t *w = nullptr;
     const int32_t before = ctx.wordIndex;

@@ -101,7 +101,8 @@ void widen(FuzzyReader *r) {
   const ExtractorContext *d = r->dictionary;
   const uint8_t *table = d && d->codePages[0].block && d->codePages[0].length >= 1024 ? d->codePages[0].data : nullptr;
   uint8_t *wide = at(r, offsetof(FuzzyReader, wordW));
-  const uint32_t n = r->wordLength <= kWordRoom ? r->wordLength : kWordRoom;
+  const uint32_t length = r->wordLength;  // a value: the field is packed
+  const uint32_t n = length <= kWordRoom ? length : kWordRoom;
   for (uint32_t i = 0; i < n; ++i) {
     const uint8_t b = r->word[i];
     const uint16_t u = table ? uint16_t(table[4 * b] | table[4 * b + 1] << 8) : b;

@@ -34,35 +34,54 @@ bool readEntry(FILE *f, DirEntry &e) {
 }
 
 // The directory is read a chunk at a time and scanned in memory; nothing of it
-// is kept once the resource is found.
-constexpr size_t kChunkEntries = 512;
+// is kept once the resource is found. The first chunk is small, so resources
+// near the front (headers, the first pages) cost little; later chunks are
+// large, since every read is a system call. Entries are matched on their raw
+// type and number bytes; only the match and its successor are decoded.
+constexpr size_t kFirstChunkEntries = 256;
+constexpr size_t kChunkEntries = 6144;
+
+// Owns the large chunk for one load; when it cannot be had, the small one serves.
+struct ChunkBuffer {
+  uint8_t *large = nullptr;
+  ~ChunkBuffer() { MemPtrFree(large); }
+};
 
 int loadResource(ResourceHandle *res, DatabaseHandle *db, uint32_t type, int number) {
   FILE *f = db->file;
   if (f == nullptr) return kTrvErrNotOpenDb;
   const uint16_t count = db->resourceCount;
   if (number < 0 || number > 0xFFFF || std::fseek(f, kDirectoryOffset, SEEK_SET) != 0) return kTrvErrNoResource;
+  const uint8_t key[6] = {uint8_t(type >> 24), uint8_t(type >> 16),  uint8_t(type >> 8),
+                          uint8_t(type),       uint8_t(number >> 8), uint8_t(number)};
 
   // The first match in directory order, and whether its successor was read.
   DirEntry e{}, next{};
   bool found = false, haveNext = false;
-  uint8_t chunk[kChunkEntries * kEntrySize];
+  uint8_t small[kFirstChunkEntries * kEntrySize];
+  ChunkBuffer buffer;
+  uint8_t *chunk = small;
+  size_t chunkEntries = kFirstChunkEntries;
   for (uint32_t done = 0; done < count && !found;) {
-    const size_t want = std::min<size_t>(count - done, kChunkEntries);
+    if (done > 0 && buffer.large == nullptr &&
+        (buffer.large = static_cast<uint8_t *>(MemPtrNew(kChunkEntries * kEntrySize))) != nullptr) {
+      chunk = buffer.large;
+      chunkEntries = kChunkEntries;
+    }
+    const size_t want = std::min<size_t>(count - done, chunkEntries);
     const size_t got = std::fread(chunk, 1, want * kEntrySize, f) / kEntrySize;
     for (size_t k = 0; k < got; ++k) {
-      const DirEntry d = entryAt(chunk + k * kEntrySize);
-      if (d.type == type && d.number == static_cast<uint16_t>(number)) {
-        e = d;
-        found = true;
-        if (k + 1 < got) {
-          next = entryAt(chunk + (k + 1) * kEntrySize);
-          haveNext = true;
-        } else if (done + k + 1 < count) {
-          haveNext = readEntry(f, next);
-        }
-        break;
+      const uint8_t *raw = chunk + k * kEntrySize;
+      if (std::memcmp(raw, key, sizeof key) != 0) continue;
+      e = entryAt(raw);
+      found = true;
+      if (k + 1 < got) {
+        next = entryAt(raw + kEntrySize);
+        haveNext = true;
+      } else if (done + k + 1 < count) {
+        haveNext = readEntry(f, next);
       }
+      break;
     }
     if (got < want) break;  // the file cuts the directory off
     done += uint32_t(got);

@@ -37,8 +37,9 @@ class Listing {
     while (const dirent *d = readdir(dir_)) {
       if (count_ == room_ && !grow()) return false;
       Entry &e = entries_[count_++];
-      std::strncpy(e.name, d->d_name, sizeof e.name - 1);
-      e.name[sizeof e.name - 1] = 0;
+      const size_t n = strnlen(d->d_name, sizeof e.name - 1);
+      std::memcpy(e.name, d->d_name, n);
+      e.name[n] = 0;
       e.type = d->d_type;
     }
     closedir(dir_);

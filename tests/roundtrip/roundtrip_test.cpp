@@ -472,6 +472,8 @@ TEST(RoundTripIndexes, SecondaryHeadwordsAndMetaItems) {
   for (size_t i = 0; i < big.size(); ++i) big[i] = uint8_t(i * 131 >> 3);
   s.meta = {{"IMG-", Bytes(10, 7)}, {"IMG-", big}, {"IMG-", Bytes{1, 2, 3}}};
   s.vers = Bytes{9, 8, 7, 6, 5, 4, 3, 2, 1};
+  s.phon = Bytes{'p', 'h', 0, 1, 2};
+  s.secondTableLanguage = "germ";
   DictOptions o;
   o.headwordIndex = true;
   DictBuild build;
@@ -557,6 +559,10 @@ TEST(RoundTripIndexes, SecondaryHeadwordsAndMetaItems) {
   uint8_t version[8];
   ASSERT_EQ(ExtractorGetDictionaryVersion(&ctx, version), kTrvOk);
   EXPECT_EQ(Bytes(version, version + 8), Bytes(s.vers->begin(), s.vers->begin() + 8));
+  // "PHON" as given, and the second wide compare table loaded and usable.
+  EXPECT_EQ(Bytes(ctx.phonetics.data, ctx.phonetics.data + ctx.phonetics.length), *s.phon);
+  ASSERT_NE(ctx.compareData[1].block, nullptr);
+  EXPECT_TRUE(trvWideCmpTableFits(ctx.compareData[1].data, ctx.compareData[1].length));
   EXPECT_EQ(ExtractorGetNumberOfError(&ctx), 0u);
   ExtractorClose(&ctx);
 }

@@ -2,6 +2,7 @@
 // the text it came from at its number, and plays its recording.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 
 #include "tarvik/sound.h"
@@ -148,6 +149,35 @@ TEST(SoundBaseReader, FindsEveryWordAcrossPages) {
     opt.wordsPerWave = 50;
     expectEveryWord(wordsOf(manyWords(2500, 45)), opt, version == 6 ? "v6" : "v7");
   }
+}
+
+// More words than a database has resources, built with the default packing:
+// the word list runs over more than eight pages, so block positions need
+// every bit of the index's page field, and the last "WAVE" lies at the end
+// of the directory.
+TEST(SoundBaseReader, MoreWordsThanResources) {
+  const std::vector<std::string> texts = manyWords(70000, 9);
+  std::vector<SoundWord> words;
+  for (const std::string &t : texts) words.push_back({t, {}});
+  SoundBaseOptions opt;
+  opt.wordsPerWave = trvtools::kAutoWordsPerWave;
+  Opened base(words, opt);
+  std::vector<trvtools::SortedSoundWord> order;
+  std::string error;
+  ASSERT_TRUE(trvtools::sortSoundWords(texts, opt.langCode, order, &error)) << error;
+  int32_t highestPage = 0;
+  for (size_t n = 0; n < order.size(); n += n + 101 < order.size() ? 101 : std::max<size_t>(order.size() - 1 - n, 1)) {
+    int32_t found = -2;
+    ASSERT_EQ(sSoundTestWord(base.ctx(), order[n].stored.c_str(), &found), 0);
+    ASSERT_EQ(found, int32_t(n)) << order[n].stored;
+    const int32_t page = base.ctx()->loadedPage;  // copied: a packed field
+    highestPage = std::max(highestPage, page);
+    Samples s;
+    base.ctx()->callbackData = &s;
+    ASSERT_EQ(sSoundGetWordByNumber(base.ctx(), int32_t(n)), 0) << n;
+    EXPECT_EQ(s.lastCalls, 1);
+  }
+  EXPECT_GE(highestPage, 8);
 }
 
 TEST(SoundBaseReader, OtherLanguages) {

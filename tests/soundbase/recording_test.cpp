@@ -4,6 +4,7 @@
 #include <speex/speex.h>
 
 #include <cmath>
+#include <filesystem>
 #include <memory>
 
 #include "tests/soundbase/BaseDecoder.h"
@@ -19,6 +20,7 @@ namespace {
 
 constexpr uint32_t kId = identifier("rec1");
 constexpr int kFrame = trv::sound::format::kFrameSamples;
+const std::vector<int16_t> kEmpty;
 
 class Decoder {
  public:
@@ -137,6 +139,99 @@ TEST(SoundRecording, ResourcesThatWouldOverflowAreRefused) {
   EXPECT_FALSE(trvtools::buildSoundBase({{"a", half}, {"b", half}}, opt, kId, out, &error));
   EXPECT_NE(error.find("\"b\""), std::string::npos) << error;
   EXPECT_NE(error.find("packed"), std::string::npos) << error;
+}
+
+// A packed "WAVE" of exactly 65535 bytes (fifteen 2-byte links and 4367
+// frames of 15 bytes) is the largest that fits; one frame more does not, and
+// the default packing then packs fewer.
+TEST(SoundRecording, PackedResourceLimitIsExact) {
+  std::vector<SoundWord> words;
+  for (int i = 0; i < 15; ++i)
+    words.push_back({std::string(1, char('a' + i)), std::vector<int16_t>(size_t(i == 14 ? 293 : 291) * kFrame)});
+  SoundBaseOptions opt;
+  opt.quality = 1;
+  opt.wordsPerWave = 15;
+  trvtools::ResourceDbWriter out;
+  std::string error;
+  ASSERT_TRUE(trvtools::buildSoundBase(words, opt, kId, out, &error)) << error;
+  trvtest::TempDir dir;
+  {
+    trvtest::TempDir full;
+    auto base = build(full, words, opt);
+    ASSERT_TRUE(base->recording(14));
+    EXPECT_EQ(base->recording(14)->size(), 293 * 15u);
+  }
+  opt.wordsPerWave = trvtools::kAutoWordsPerWave;  // all fifteen still fit one resource
+  auto packed = build(dir, words, opt);
+  EXPECT_EQ(packed->le(trv::sound::format::head::kWordsPerWave, 1), 32u);
+
+  words[14].pcm.resize(294 * kFrame);
+  opt.wordsPerWave = 15;
+  EXPECT_FALSE(trvtools::buildSoundBase(words, opt, kId, out, &error));
+  EXPECT_NE(error.find("does not fit its packed \"WAVE\" 0"), std::string::npos) << error;
+  opt.wordsPerWave = trvtools::kAutoWordsPerWave;
+  trvtest::TempDir fewer;
+  auto base = build(fewer, words, opt);
+  const uint32_t m = base->le(trv::sound::format::head::kWordsPerWave, 1);
+  EXPECT_GE(m, 1u);
+  EXPECT_LT(m, 15u);
+  for (int n = 0; n < 15; ++n) EXPECT_EQ(base->recording(n)->size(), size_t(n == 14 ? 294 : 291) * 15) << n;
+}
+
+// The file written resource by resource from a source is byte for byte the
+// image built in memory, for every packing, and a source that fails or
+// changes a length fails the build with its reason and leaves no file.
+TEST(SoundRecording, StreamedBaseMatchesTheImage) {
+  std::vector<SoundWord> words;
+  for (int i = 0; i < 700; ++i)  // more than one batch of recordings
+    words.push_back(
+        {{char('a' + i % 26), char('a' + i / 26)}, trvtools::makeTone(size_t(i % 9 * 130), 250 + i % 50, 6000)});
+  std::vector<std::string> texts;
+  for (const SoundWord &w : words) texts.push_back(w.text);
+  const trvtools::RecordingSource source{[&words](size_t i, size_t &samples, std::string &) {
+                                           samples = words[i].pcm.size();
+                                           return true;
+                                         },
+                                         [&words](size_t i, std::vector<int16_t> &scratch, std::string &) {
+                                           scratch = words[i].pcm;
+                                           return &scratch;
+                                         }};
+  for (int m : {0, 3, trvtools::kAutoWordsPerWave}) {
+    SCOPED_TRACE(m);
+    SoundBaseOptions opt;
+    opt.wordsPerWave = m;
+    trvtools::ResourceDbWriter image;
+    std::string error;
+    ASSERT_TRUE(trvtools::buildSoundBase(words, opt, kId, image, &error)) << error;
+    trvtest::TempDir dir;
+    ASSERT_TRUE(trvtools::writeSoundBase(dir.path(), kId, texts, source, opt, &error)) << error;
+    const std::string file = trvtest::readFile(trvtools::ResourceDbWriter::fileName(dir.path(), kId));
+    const Bytes built = image.build();
+    EXPECT_EQ(Bytes(file.begin(), file.end()), built);
+  }
+  const struct {
+    const char *name;
+    trvtools::RecordingSource source;
+    const char *reason;
+  } kFaults[] = {
+      {"unreadable",
+       {source.length,
+        [&words](size_t i, std::vector<int16_t> &, std::string &why) -> const std::vector<int16_t> * {
+          if (i == 500) why = "source fault";
+          return i == 500 ? nullptr : &words[i].pcm;
+        }},
+       "source fault"},
+      {"changed",
+       {source.length, [](size_t, std::vector<int16_t> &, std::string &) { return &kEmpty; }},
+       "changed length"},
+  };
+  for (const auto &c : kFaults) {
+    trvtest::TempDir dir;
+    std::string error;
+    EXPECT_FALSE(trvtools::writeSoundBase(dir.path(), kId, texts, c.source, {}, &error)) << c.name;
+    EXPECT_NE(error.find(c.reason), std::string::npos) << c.name << ": " << error;
+    EXPECT_TRUE(std::filesystem::is_empty(dir.path())) << c.name;
+  }
 }
 
 }  // namespace

@@ -1,7 +1,9 @@
 // The command-line compiler: options reach the base, and every fault names
 // the list file and line.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 
@@ -95,6 +97,52 @@ TEST(SoundCompilerTool, FaultsNameFileAndLine) {
     EXPECT_NE(r.err.find("usage: tarvik-soundc"), std::string::npos) << name;
   }
   EXPECT_EQ(soundc({"-o", dir.path() + "out", "-i", "base", list}).status, 0);
+}
+
+// The sanitizers' shadow memory and quarantine swell every process.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kSanitized = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kSanitized = true;
+#else
+constexpr bool kSanitized = false;
+#endif
+#else
+constexpr bool kSanitized = false;
+#endif
+
+// A long list is read, encoded and written a few hundred words at a time: the
+// compiler's peak resident memory (as the kernel measured it for the finished
+// child) stays far below what holding every decoded recording would take,
+// and the default packing keeps the directory small.
+TEST(SoundCompilerTool, LongListBuildsInBoundedMemory) {
+  if (std::getenv("TARVIK_RUN")) GTEST_SKIP() << "minutes under an emulator";
+  constexpr size_t kWords = 10000, kSamples = 4800;  // 0.3 s each: 96 MB of samples in all
+  constexpr long kLimitKiB = 48 * 1024;
+  trvtest::TempDir dir;
+  dir.write("w.wav", wavFile(kSamples));
+  std::string list;
+  for (size_t i = 0; i < kWords; ++i) {
+    std::string w;
+    for (size_t k = i; w.size() < 3 || k > 0; k /= 26) w += char('a' + k % 26);
+    list += w + "\tw.wav\n";
+  }
+  const std::string path = dir.write("long.txt", Bytes(list.begin(), list.end()));
+  const ProgramRun r = soundc({"-o", dir.path() + "out", "-i", "long", path});
+  ASSERT_EQ(r.status, 0) << r.err;
+  rusage usage{};
+  ASSERT_EQ(getrusage(RUSAGE_CHILDREN, &usage), 0);
+  if (!kSanitized) {
+    EXPECT_LT(usage.ru_maxrss, kLimitKiB) << "peak resident KiB";
+  }
+
+  trvtest::BaseDecoder base(dir.path() + "out/", trvtools::identifier("long"));
+  ASSERT_TRUE(base.ok()) << base.error();
+  namespace head = trv::sound::format::head;
+  EXPECT_EQ(base.le(head::kWordCount32, 4), kWords);
+  EXPECT_EQ(base.le(head::kWordsPerWave, 1), 32u);
+  for (size_t n : {size_t{0}, kWords / 2, kWords - 1}) EXPECT_EQ(base.recording(int(n))->size(), 15 * 33u) << n;
 }
 
 }  // namespace

@@ -147,37 +147,45 @@ TEST_F(Container, OpenFailures) {
   }
 }
 
-// A directory long enough to be scanned in several pieces: every resource is
-// found with the length its successor gives, wherever the two lie, and the
-// first of two equal entries still wins when they lie far apart.
+// A directory as long as one can be (65,535 entries), scanned in pieces:
+// every resource, first, middle or last and on either side of wherever the
+// pieces meet, is found with the length its successor gives, and the first of
+// two equal entries still wins when they lie at opposite ends.
 TEST_F(Container, ManyResourcesEachWithItsLength) {
   ResourceDbWriter w;
-  const int n = 1300;
+  const int n = 65534;
   // Filled whole rather than byte by byte: gcc 12 at -O3 misjudges such a loop here.
   auto payload = [](int i) { return Bytes(size_t(i % 13), uint8_t(i)); };
-  for (int i = 0; i < n; ++i) w.add(kData, i, payload(i));
+  for (int i = 0; i < n; ++i) w.add(kData, uint16_t(i), payload(i));
   w.add(kData, 5, "late duplicate");
   open(w);
-  for (int i : {0, 1, 510, 511, 512, 513, 1023, 1024, 1025, 1299}) {
+  EXPECT_EQ(+db_.resourceCount, 65535);
+  for (int i : {0, 1, 5, 255, 256, 257, 511, 512, 513, 6399, 6400, 6401, 12543, 12544, 32767, 65532, 65533}) {
     SCOPED_TRACE(i);
     ASSERT_EQ(trvGetResource(&res_, &db_, kData, i), 0);
     EXPECT_EQ(loaded(), payload(i));
   }
   EXPECT_EQ(trvGetResource(&res_, &db_, kData, n), kTrvErrNoResource);
+  EXPECT_EQ(trvGetResource(&res_, &db_, kWave, 0), kTrvErrNoResource);
 
-  // Cut inside the entry after a match that ends a piece: that match runs
-  // to the end of the file.
-  Bytes image = w.build();
-  image.resize(78 + 512 * 10 + 4);
-  dir_.write("cuts.prc", image);
-  DatabaseHandle db{};
-  ResourceHandle r{};
-  ASSERT_EQ(trvOpenDictionary(&db, identifier("cuts"), dir_.path().c_str()), 0);
-  ASSERT_EQ(trvGetResource(&r, &db, kData, 511), 0);
-  EXPECT_EQ(Bytes(r.data, r.data + r.length), Bytes(r.length, 0));  // its bytes lie past the cut
-  EXPECT_EQ(trvGetResource(&r, &db, kData, 512), kTrvErrNoResource);
-  trvCloseResource(&r);
-  trvCloseDictionary(&db);
+  // Cut inside the entry after a match, at several places: that match runs to
+  // the end of the file, and nothing past the cut is found.
+  for (int last : {255, 511, 6399, 12543, 40000}) {
+    SCOPED_TRACE(last);
+    Bytes image = w.build();
+    image.resize(78 + size_t(last + 1) * 10 + 4);
+    dir_.write("cuts.prc", image);
+    DatabaseHandle db{};
+    ResourceHandle r{};
+    ASSERT_EQ(trvOpenDictionary(&db, identifier("cuts"), dir_.path().c_str()), 0);
+    ASSERT_EQ(trvGetResource(&r, &db, kData, last), 0);
+    EXPECT_EQ(Bytes(r.data, r.data + r.length), Bytes(r.length, 0));  // its bytes lie past the cut
+    EXPECT_EQ(trvGetResource(&r, &db, kData, last + 1), kTrvErrNoResource);
+    ASSERT_EQ(trvGetResource(&r, &db, kData, last / 2), 0);  // its length still comes from its successor
+    EXPECT_EQ(+r.length, payload(last / 2).size());
+    trvCloseResource(&r);
+    trvCloseDictionary(&db);
+  }
 }
 
 TEST_F(Container, TruncatedFileReadsAsZero) {

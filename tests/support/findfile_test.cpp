@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstring>
@@ -113,6 +114,37 @@ TEST_F(FindFileTest, MissingFolderAndOverlongPaths) {
     touch(part + "/near.bin");
     EXPECT_EQ(find("far.bin"), "");
     EXPECT_EQ(find("near.bin"), part + "/near.bin");
+  }
+}
+
+// The sub-folder bound is exact: a sub-folder path of 4095 bytes fills the
+// buffer with its terminator and is searched; one byte longer is passed over.
+TEST_F(FindFileTest, SubFolderPathFillsTheBufferExactly) {
+  std::string path = dir_.path();
+  const std::string part(200, 'p');
+  while (4095 - path.size() > 255) {
+    ASSERT_EQ(mkdir((path + part).c_str(), 0700), 0);
+    path += part + "/";
+  }
+  const std::string fits(4094 - path.size(), 'f'), over(4095 - path.size(), 'o');
+  const struct {
+    const std::string &folder;
+    const char *file;
+  } kLeaves[] = {{fits, "x.prc"}, {over, "y.prc"}};
+  for (const auto &leaf : kLeaves) {
+    ASSERT_EQ(mkdir((path + leaf.folder).c_str(), 0700), 0);
+    const int fd = open((path + leaf.folder).c_str(), O_DIRECTORY);
+    ASSERT_GE(fd, 0);
+    close(openat(fd, leaf.file, O_CREAT | O_WRONLY, 0600));  // its whole path is too long for one call
+    close(fd);
+  }
+  ASSERT_EQ((path + fits + "/").size(), 4095u);
+  EXPECT_EQ(find("x.prc"), path.substr(dir_.path().size()) + fits + "/x.prc");
+  EXPECT_EQ(find("y.prc"), "");
+  for (const auto &leaf : kLeaves) {
+    const int fd = open((path + leaf.folder).c_str(), O_DIRECTORY);
+    unlinkat(fd, leaf.file, 0);
+    close(fd);
   }
 }
 

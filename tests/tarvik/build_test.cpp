@@ -57,11 +57,17 @@ TEST(ToolBuild, FolderOfWavFilesMakesABaseTheOtherCommandsRead) {
   EXPECT_EQ(r.out.rfind("built " + base + ": 3 words, 0.2 s of speech, ", 0), 0u) << r.out;
   EXPECT_NE(r.out.find(" bytes (format 6, quality 4, language engl) in "), std::string::npos) << r.out;
   EXPECT_EQ(runTarvik({"sound", "list", base}).out, "0\tapple\n1\tbanana\n2\tcherry\n");
+  // Packed by default: all three in one resource.
+  EXPECT_NE(runTarvik({"sound", "info", base}).out.find("words per resource: 32\n"), std::string::npos);
 
   const ToolRun quiet = runTarvik({"sound", "build", "-q", dir.path() + "in", "--id", "frt", "--dir", dir.path()});
   EXPECT_EQ(quiet.status, 0) << quiet.err;
   EXPECT_EQ(quiet.out + quiet.err, "");
   EXPECT_EQ(trvtest::readFile(dir.path() + "frt.prc"), trvtest::readFile(base));
+  const std::string named = dir.path() + "auto/frt.prc";
+  EXPECT_EQ(runTarvik({"sound", "build", "-q", dir.path() + "in", "-o", named, "--words-per-resource", "auto"}).status,
+            0);
+  EXPECT_EQ(trvtest::readFile(named), trvtest::readFile(base));
 }
 
 TEST(ToolBuild, ListFileWithEveryOption) {

@@ -10,6 +10,9 @@
 //    well-formed one from a code and two UTF-8 names.
 //  - Added: normaliseSoundWord, sortSoundWords, speexFrameLength, makeLangText,
 //    SoundBaseOptions::progress.
+//  - Added: RecordingSource and the writeSoundBase over it, which reads,
+//    encodes and writes recording by recording; readWavLength; the packing
+//    kAutoWordsPerWave.
 //
 // No function here throws; each returns false with a one-line reason.
 #ifndef TARVIK_TOOLS_SOUNDBASE_COMPILER_H
@@ -32,10 +35,17 @@ struct SoundWord {
   std::vector<int16_t> pcm;  // 16 kHz mono 16-bit samples
 };
 
+// wordsPerWave: pack as many recordings per "WAVE" as fit, up to
+// kAutoPackLimit (fewer when some run of that many would pass the 65535 bytes
+// of a resource; 1 when even pairs do not fit).
+constexpr int kAutoWordsPerWave = -1;
+constexpr int kAutoPackLimit = 32;
+
 struct SoundBaseOptions {
   uint32_t version = 6;           // 4..7; 7 has 8-byte block keys, 6 and 7 page the word stream
   int quality = 4;                // Speex quality class 1..7 (fixes the coded frame length)
-  int wordsPerWave = 0;           // 0 = one recording per "WAVE"; 1..255 = recordings packed per "WAVE"
+  int wordsPerWave = 0;           // 0 = one recording per "WAVE"; 1..255 = recordings packed per "WAVE";
+                                  // kAutoWordsPerWave = chosen from the recordings' lengths
   int blockSize = 16;             // words per index block (a block grows past it only where
                                   // neighbouring words share a whole key); at most 255 in
                                   // versions 4 and 5, 1023 in 6 and 7
@@ -72,6 +82,26 @@ bool buildSoundBase(const std::vector<SoundWord> &words, const SoundBaseOptions 
 bool writeSoundBase(const std::string &folder, uint32_t identifier, const std::vector<SoundWord> &words,
                     const SoundBaseOptions &opt, std::string *error);
 
+// Where the recordings of a streamed build come from; word numbers are the
+// positions in the list of texts given with it.
+struct RecordingSource {
+  // The number of samples of a word (read before any encoding, to lay out and
+  // check the resources). Called on the building thread.
+  std::function<bool(size_t word, size_t &samples, std::string &why)> length;
+  // The samples of a word: a pointer to them, held by the source or put in
+  // scratch, or null with a reason (reported as given). Called from several
+  // threads at once, each word once; the samples are dropped once encoded.
+  std::function<const std::vector<int16_t> *(size_t word, std::vector<int16_t> &scratch, std::string &why)> read;
+};
+
+// writeSoundBase for words whose recordings come from `source`: the base is
+// written to the file resource by resource, holding only the recordings of a
+// few hundred words at a time, so memory does not grow with the word count.
+// The file is byte for byte what the other writeSoundBase writes for the same
+// words, recordings and options.
+bool writeSoundBase(const std::string &folder, uint32_t identifier, const std::vector<std::string> &texts,
+                    const RecordingSource &source, const SoundBaseOptions &opt, std::string *error);
+
 // The form a word is stored in and looked up by: the UTF-8 text converted to
 // the base's 8-bit encoding for langCode (UTF-8 for "chin"), lower-cased, the
 // marks ? ! , . ; : turned into spaces, cut at "(", trimmed of spaces. A word
@@ -102,6 +132,10 @@ size_t speexFrameLength(int quality);
 // Reads a 16 kHz mono 16-bit PCM WAV file; anything else fails with a reason
 // naming the file.
 bool readWav(const std::string &path, std::vector<int16_t> &pcm, std::string *error);
+
+// The number of samples of a WAV file that readWav takes, reading only its
+// chunk headers; refuses what readWav refuses, with the same reasons.
+bool readWavLength(const std::string &path, size_t &samples, std::string *error);
 
 // Test aid: n samples of a sine tone (frequency Hz, amplitude) at 16 kHz.
 std::vector<int16_t> makeTone(size_t n, double frequency, double amplitude);

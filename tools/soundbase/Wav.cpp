@@ -1,5 +1,6 @@
 // WAV input: only what the encoder takes unchanged (16 kHz, mono, 16-bit
 // PCM), so nothing is resampled or mixed behind the user's back.
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -22,37 +23,39 @@ constexpr uint32_t kRate = trv::sound::format::kSampleRate;  // recordings are c
 constexpr uint16_t kFormatPcm = 1;
 constexpr uint16_t kFormatExtensible = 0xFFFE;
 
-bool readWhole(const std::string &path, Bytes &bytes, std::string &why) {
-  std::unique_ptr<FILE, int (*)(FILE *)> f(std::fopen(path.c_str(), "rb"), std::fclose);
-  if (!f) {
-    why = std::strerror(errno);
-    return false;
-  }
-  uint8_t buf[65536];
-  size_t n;
-  while ((n = std::fread(buf, 1, sizeof buf, f.get())) > 0) bytes.insert(bytes.end(), buf, buf + n);
-  if (std::ferror(f.get())) {
-    why = "read error";
-    return false;
-  }
-  return true;
+using File = std::unique_ptr<FILE, int (*)(FILE *)>;
+
+bool readAt(FILE *f, uint64_t at, uint8_t *out, size_t n) {
+  return std::fseek(f, long(at), SEEK_SET) == 0 && std::fread(out, 1, n, f) == n;
 }
 
-// The reason a WAV image is refused, or empty when pcm holds its samples.
-std::string parse(const Bytes &b, std::vector<int16_t> &pcm) {
-  if (b.size() < 12 || std::memcmp(b.data(), "RIFF", 4) != 0 || std::memcmp(b.data() + 8, "WAVE", 4) != 0)
+// Walks the chunks up to the data chunk, reading only chunk headers and the
+// format, so a length costs a few small reads whatever the recording's size.
+// Returns the reason the file is refused, or empty with the data chunk's
+// offset and size.
+std::string locateData(FILE *f, uint64_t &dataAt, uint32_t &dataBytes) {
+  if (std::fseek(f, 0, SEEK_END) != 0) return "read error";
+  const long end = std::ftell(f);
+  if (end < 0) return "read error";
+  const uint64_t fileSize = uint64_t(end);
+  uint8_t riff[12];
+  if (fileSize < 12 || !readAt(f, 0, riff, 12) || std::memcmp(riff, "RIFF", 4) != 0 ||
+      std::memcmp(riff + 8, "WAVE", 4) != 0)
     return "not a RIFF WAVE file";
   bool haveFormat = false;
-  for (size_t at = 12; at < b.size();) {
-    if (b.size() - at < 8) return "truncated chunk header";
-    const uint8_t *chunk = b.data() + at;
+  for (uint64_t at = 12; at < fileSize;) {
+    uint8_t chunk[8];
+    if (fileSize - at < 8) return "truncated chunk header";
+    if (!readAt(f, at, chunk, 8)) return "read error";
     const uint32_t size = le32(chunk + 4);
-    const size_t room = b.size() - at - 8;
+    const uint64_t room = fileSize - at - 8;
     if (std::memcmp(chunk, "fmt ", 4) == 0) {
       if (size < 16 || room < 16) return "truncated format chunk";
-      const uint8_t *fmt = chunk + 8;
+      uint8_t fmt[26] = {};
+      const size_t want = size_t(std::min<uint64_t>({size, room, sizeof fmt}));
+      if (!readAt(f, at + 8, fmt, want)) return "read error";
       uint16_t format = le16(fmt);
-      if (format == kFormatExtensible && size >= 26 && room >= 26) format = le16(fmt + 24);
+      if (format == kFormatExtensible && want >= 26) format = le16(fmt + 24);
       const uint16_t channels = le16(fmt + 2), bits = le16(fmt + 14);
       const uint32_t rate = le32(fmt + 4);
       if (format != kFormatPcm) return "compressed (format " + std::to_string(format) + "), need PCM";
@@ -65,29 +68,40 @@ std::string parse(const Bytes &b, std::vector<int16_t> &pcm) {
       if (size > room)
         return "truncated: the data chunk holds " + std::to_string(room) + " of " + std::to_string(size) + " bytes";
       if (size % 2 != 0) return "odd data length " + std::to_string(size) + " for 16-bit samples";
-      pcm.resize(size / 2);
-      for (size_t i = 0; i < pcm.size(); ++i) pcm[i] = int16_t(le16(chunk + 8 + 2 * i));
+      dataAt = at + 8;
+      dataBytes = size;
       return "";
     }
     if (size > room) return "truncated chunk";
-    at += 8 + size + (size & 1);
+    at += 8 + uint64_t(size) + (size & 1);
   }
   return haveFormat ? "no data chunk" : "no format chunk";
+}
+
+// Opens path and finds its data chunk; the reason, or empty.
+std::string openWav(const std::string &path, File &f, uint64_t &dataAt, uint32_t &dataBytes) {
+  f.reset(std::fopen(path.c_str(), "rb"));
+  if (!f) return std::strerror(errno);
+  return locateData(f.get(), dataAt, dataBytes);
 }
 
 }  // namespace
 
 bool readWav(const std::string &path, std::vector<int16_t> &pcm, std::string *error) {
   try {
-    Bytes bytes;
-    std::string why;
-    if (readWhole(path, bytes, why)) {
-      std::vector<int16_t> samples;
-      why = parse(bytes, samples);
-      if (why.empty()) {
+    File f(nullptr, std::fclose);
+    uint64_t at = 0;
+    uint32_t bytes = 0;
+    std::string why = openWav(path, f, at, bytes);
+    if (why.empty()) {
+      Bytes raw(bytes);
+      if (readAt(f.get(), at, raw.data(), raw.size())) {
+        std::vector<int16_t> samples(bytes / 2);
+        for (size_t i = 0; i < samples.size(); ++i) samples[i] = int16_t(le16(raw.data() + 2 * i));
         pcm = std::move(samples);
         return true;
       }
+      why = "read error";
     }
     if (error) *error = path + ": " + why;
     return false;
@@ -95,6 +109,19 @@ bool readWav(const std::string &path, std::vector<int16_t> &pcm, std::string *er
     if (error) *error = path + ": out of memory";
     return false;
   }
+}
+
+bool readWavLength(const std::string &path, size_t &samples, std::string *error) {
+  File f(nullptr, std::fclose);
+  uint64_t at = 0;
+  uint32_t bytes = 0;
+  const std::string why = openWav(path, f, at, bytes);
+  if (!why.empty()) {
+    if (error) *error = path + ": " + why;
+    return false;
+  }
+  samples = bytes / 2;
+  return true;
 }
 
 std::vector<int16_t> makeTone(size_t n, double frequency, double amplitude) {

@@ -29,7 +29,8 @@ const char kUsage[] =
     "Writes FOLDER/ID.prc, making FOLDER when it is missing.\n"
     "  -V, --base-version N     format version 4..7 (6)\n"
     "  -q, --quality N          Speex quality class 1..7 (4)\n"
-    "  -w, --words-per-wave N   recordings packed per WAVE resource, 0 = one each (0)\n"
+    "  -w, --words-per-wave N   recordings packed per WAVE resource, 0 = one each, or\n"
+    "                           auto: as many as fit, up to 32 (auto)\n"
     "  -b, --block-size N       words per index block (16)\n"
     "  -l, --lang CODE          language code of the words (engl); chin = Chinese\n"
     "  -k, --key-word N         index scrambling word (0x5A17C0DE)\n"
@@ -77,10 +78,12 @@ bool hexBytes(const std::string &text, std::array<uint8_t, 8> &out) {
 
 struct ListLine {
   size_t line;
-  SoundWord word;
+  std::string text, wav;
+  size_t samples = 0;
 };
 
-// Reads the list and every recording; the first fault, named by file and line, fails.
+// Reads the list and checks every recording's headers (the samples are read
+// as they are encoded); the first fault, named by file and line, fails.
 bool readList(const std::string &path, const std::string &lang, std::vector<ListLine> &out, std::string &why) {
   std::ifstream in(path, std::ios::binary);
   if (!in) {
@@ -100,24 +103,25 @@ bool readList(const std::string &path, const std::string &lang, std::vector<List
       why = where + "no TAB between the word and its WAV path";
       return false;
     }
-    ListLine item{line, {text.substr(0, tab), {}}};
+    ListLine item{line, text.substr(0, tab), {}};
     std::string wav = text.substr(tab + 1), stored, err;
     if (wav.empty()) {
       why = where + "no WAV path";
       return false;
     }
     if (wav[0] != '/') wav = base + wav;
-    if (!trvtools::normaliseSoundWord(item.word.text, lang, stored, &err)) {
+    if (!trvtools::normaliseSoundWord(item.text, lang, stored, &err)) {
       why = where + err;
       return false;
     }
     const auto [at, fresh] = seen.emplace(stored, line);
     if (!fresh) {
-      why = where + "word \"" + item.word.text + "\" is stored as \"" + stored + "\", as is the word of line " +
+      why = where + "word \"" + item.text + "\" is stored as \"" + stored + "\", as is the word of line " +
             std::to_string(at->second);
       return false;
     }
-    if (!trvtools::readWav(wav, item.word.pcm, &err)) {
+    item.wav = wav;
+    if (!trvtools::readWavLength(wav, item.samples, &err)) {
       why = where + err;
       return false;
     }
@@ -155,6 +159,7 @@ int main(int argc, char **argv) {
       {nullptr, 0, nullptr, 0}};
 
   SoundBaseOptions opt;
+  opt.wordsPerWave = trvtools::kAutoWordsPerWave;
   std::string folder, id;
   int c;
   long long v;
@@ -172,7 +177,11 @@ int main(int argc, char **argv) {
         opt.quality = int(v);
         break;
       case 'w':
-        if (!number(optarg, 0, format::kMaxWordsPerWave, v)) return usage("--words-per-wave takes 0 to 255");
+        if (arg == "auto") {
+          opt.wordsPerWave = trvtools::kAutoWordsPerWave;
+          break;
+        }
+        if (!number(optarg, 0, format::kMaxWordsPerWave, v)) return usage("--words-per-wave takes 0 to 255 or auto");
         opt.wordsPerWave = int(v);
         break;
       case 'b':
@@ -232,14 +241,26 @@ int main(int argc, char **argv) {
   std::vector<ListLine> lines;
   std::string why;
   if (!readList(argv[optind], opt.langCode, lines, why)) return failure(why);
-  std::vector<SoundWord> words;
-  words.reserve(lines.size());
-  for (ListLine &l : lines) words.push_back(std::move(l.word));
+  std::vector<std::string> texts;
+  texts.reserve(lines.size());
+  for (const ListLine &l : lines) texts.push_back(l.text);
+  const trvtools::RecordingSource source{
+      [&lines](size_t i, size_t &samples, std::string &) {
+        samples = lines[i].samples;
+        return true;
+      },
+      [&lines, &list = argv[optind]](size_t i, std::vector<int16_t> &scratch,
+                                     std::string &why) -> const std::vector<int16_t> * {
+        std::string err;
+        if (trvtools::readWav(lines[i].wav, scratch, &err)) return &scratch;
+        why = std::string(list) + ":" + std::to_string(lines[i].line) + ": " + err;
+        return nullptr;
+      }};
   std::error_code ec;
   std::filesystem::create_directories(folder, ec);
   if (ec) return failure(folder + ": " + ec.message());
   const uint32_t identifier = trvtools::identifier(id);
-  if (!trvtools::writeSoundBase(folder, identifier, words, opt, &why)) return failure(why);
-  std::printf("%s: %zu words\n", trvtools::ResourceDbWriter::fileName(folder, identifier).c_str(), words.size());
+  if (!trvtools::writeSoundBase(folder, identifier, texts, source, opt, &why)) return failure(why);
+  std::printf("%s: %zu words\n", trvtools::ResourceDbWriter::fileName(folder, identifier).c_str(), texts.size());
   return 0;
 }

@@ -92,28 +92,39 @@ void checkWords(const std::vector<Entry> &entries, const std::string &langCode) 
   }
 }
 
-std::vector<trvtools::SoundWord> readRecordings(std::vector<Entry> &entries, bool showProgress) {
-  std::vector<trvtools::SoundWord> words;
-  words.reserve(entries.size());
+// Checks every WAV file and takes its length, reading only its headers: the
+// samples are read again, a few hundred words at a time, as they are encoded.
+void measureRecordings(std::vector<Entry> &entries, bool showProgress) {
   Progress progress(showProgress, "reading", entries.size());
+  size_t done = 0;
   for (Entry &e : entries) {
-    trvtools::SoundWord w{e.text, {}};
     std::string why;
-    if (!trvtools::readWav(e.wav, w.pcm, &why))
+    if (!trvtools::readWavLength(e.wav, e.samples, &why))
       throw Failure(e.origin == e.wav ? why : e.origin + ": " + why);
-    e.samples = w.pcm.size();
-    words.push_back(std::move(w));
-    progress.update(words.size());
+    progress.update(++done);
   }
-  return words;
 }
 
-bool compile(const BasePath &out, const std::vector<trvtools::SoundWord> &words, trvtools::SoundBaseOptions opt,
-             bool showProgress, std::string &error) {
-  Progress progress(showProgress, "encoding", words.size());
+bool compile(const BasePath &out, const std::vector<Entry> &entries, trvtools::SoundBaseOptions opt, bool showProgress,
+             std::string &error) {
+  std::vector<std::string> texts;
+  texts.reserve(entries.size());
+  for (const Entry &e : entries) texts.push_back(e.text);
+  trvtools::RecordingSource source{
+      [&entries](size_t i, size_t &samples, std::string &) {
+        samples = entries[i].samples;
+        return true;
+      },
+      [&entries](size_t i, std::vector<int16_t> &scratch, std::string &why) -> const std::vector<int16_t> * {
+        const Entry &e = entries[i];
+        if (trvtools::readWav(e.wav, scratch, &why)) return &scratch;
+        if (e.origin != e.wav) why = e.origin + ": " + why;
+        return nullptr;
+      }};
+  Progress progress(showProgress, "encoding", entries.size());
   // The compiler reports from its encoding threads, one call at a time.
   if (showProgress) opt.progress = [&progress](size_t done, size_t) { progress.update(done); };
-  return trvtools::writeSoundBase(out.folder, out.identifier, words, opt, &error);
+  return trvtools::writeSoundBase(out.folder, out.identifier, texts, source, opt, &error);
 }
 
 uint32_t fourLetters(const std::string &text, const char *what) {
@@ -149,7 +160,8 @@ trvtools::SoundBaseOptions readOptions(const Args &args) {
     o.version = uint32_t(parseNumber(*v, format::kMinVersion, format::kMaxVersion, "--base-version"));
   if (auto v = args.value("quality"))
     o.quality = int(parseNumber(*v, format::kMinQuality, format::kMaxQuality, "--quality"));
-  if (auto v = args.value("words-per-resource"))
+  o.wordsPerWave = trvtools::kAutoWordsPerWave;
+  if (auto v = args.value("words-per-resource"); v && *v != "auto")
     o.wordsPerWave = int(parseNumber(*v, 0, format::kMaxWordsPerWave, "--words-per-resource"));
   if (auto v = args.value("block-size"))
     o.blockSize = int(parseNumber(*v, 1, format::maxBlockCount(true), "--block-size"));
@@ -200,12 +212,12 @@ int runBuild(const Args &args) {
   std::vector<Entry> entries = S_ISDIR(st.st_mode) ? readFolder(input) : readList(input);
   if (entries.empty()) throw Failure("'" + input + "' names no words");
   checkWords(entries, opt.langCode);
-  const std::vector<trvtools::SoundWord> words = readRecordings(entries, !quiet);
+  measureRecordings(entries, !quiet);
 
   std::error_code made;
   fs::create_directories(out.folder, made);  // a failure shows in the write
   std::string error;
-  if (!compile(out, words, opt, !quiet, error)) throw Failure("cannot build '" + out.file() + "': " + error);
+  if (!compile(out, entries, opt, !quiet, error)) throw Failure("cannot build '" + out.file() + "': " + error);
   if (quiet) return 0;
 
   size_t samples = 0;
@@ -213,7 +225,7 @@ int runBuild(const Args &args) {
   std::error_code ec;
   const auto bytes = fs::file_size(out.file(), ec);
   std::ostringstream summary;
-  summary << "built " << out.file() << ": " << words.size() << " words, "
+  summary << "built " << out.file() << ": " << entries.size() << " words, "
           << durationText(double(samples) / 16000.0) << " of speech, " << (ec ? 0 : bytes) << " bytes (format "
           << opt.version << ", quality " << opt.quality << ", language " << opt.langCode << ") in "
           << durationText(Progress::seconds(Clock::now() - start)) << "\n";
@@ -258,8 +270,8 @@ const Command kBuildCommand{
     "      --base-version N       format version 4 to 7 (6); 7 has longer block keys,\n"
     "                             4 and 5 hold at most 65535 words in one page\n"
     "      --quality Q            Speex quality class 1 to 7 (4)\n"
-    "      --words-per-resource M recordings packed per resource, 0 = one each (0);\n"
-    "                             a base of more than about 65000 words needs M > 0\n"
+    "      --words-per-resource M recordings packed per resource, 0 = one each, or\n"
+    "                             auto (the default): as many as fit, up to 32\n"
     "      --block-size N         words per index block (16)\n"
     "      --language CODE        language code of the words (engl); chin makes a\n"
     "                             Chinese base of pinyin syllables\n"
