@@ -282,15 +282,23 @@ TRV_API int ExtractorInit(ExtractorContext *ctx, uint32_t identifier, Translatio
   ctx->path = path;
   ctx->callback = callback;
   ctx->callbackData = callbackData;
-  if (const int rc = CmpCreateASCII2Unicode(ctx->compareData[0].data, ctx->compareData[0].length, &ctx->compareTable,
-                                            &ctx->compareTableSize, ctx->isUnicode, ctx->codePages[0].data);
-      rc != kTrvOk)
-    return rc;
+  // The tables come back through locals: the context's fields are packed,
+  // and a pointer to them is no aligned out-parameter.
+  void *table = nullptr;
+  uint32_t size = 0;
+  const int rc = CmpCreateASCII2Unicode(ctx->compareData[0].data, ctx->compareData[0].length, &table, &size,
+                                        ctx->isUnicode, ctx->codePages[0].data);
+  ctx->compareTable = table;
+  ctx->compareTableSize = size;
+  if (rc != kTrvOk) return rc;
   if (ctx->isUnicode && ctx->compareData[1].block) {
-    if (const int rc = CmpCreateASCII2Unicode(ctx->compareData[1].data, ctx->compareData[1].length, &ctx->compareTable2,
-                                              &ctx->compareTable2Size, 1, nullptr);
-        rc != kTrvOk)
-      return rc;
+    table = nullptr;
+    size = 0;
+    const int rc2 = CmpCreateASCII2Unicode(ctx->compareData[1].data, ctx->compareData[1].length, &table, &size, 1,
+                                           nullptr);
+    ctx->compareTable2 = table;
+    ctx->compareTable2Size = size;
+    if (rc2 != kTrvOk) return rc2;
   }
   ExtractorSetSpeedUp(ctx, 1);
   return kTrvOk;
