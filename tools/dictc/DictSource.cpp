@@ -123,6 +123,16 @@ bool checkEntry(const DictEntry &e, Prepared &d, std::string &why) {
       why = where + "a piece of style " + std::to_string(p.style) + " has no text of its own";
       return false;
     }
+    if (st.kind == StyleKind::kLink && takesText) {
+      // The decoder delivers the linked word as a piece: a longer one cannot be shown.
+      std::string stored, err;
+      if (storeText(d, 0, p.text, stored, err) && stored.size() > kMaxPiece) {
+        why = where + "a link to a word of " + std::to_string(stored.size()) + " bytes; at most " +
+              std::to_string(kMaxPiece);
+        return false;
+      }
+      continue;
+    }
     if (st.kind != StyleKind::kCoded) continue;
     std::string stored, err;
     if (!storeText(d, st.codePage, p.text, stored, err)) {
