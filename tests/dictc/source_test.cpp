@@ -3,6 +3,9 @@
 // written.
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "tests/dictc/DictReader.h"
 #include "tools/dictc/DictCompiler.h"
 
@@ -12,7 +15,8 @@ namespace {
 
 TEST(DictSources, JsonlExpressesTheModel) {
   const std::string text =
-      "{\"dictionary\": {\"id\": \"svde\", \"language\": \"swed\", \"pairLanguage\": \"germ\", \"fullName\": \"Svenska\","
+      "{\"dictionary\": {\"id\": \"svde\", \"language\": \"swed\", \"pairLanguage\": \"germ\", \"fullName\": "
+      "\"Svenska\","
       " \"codePages\": [\"windows-1252\", \"windows-1250\"], \"vers\": \"0102030405060708\"}}\r\n"
       "\n"
       "{\"style\": 4, \"kind\": \"link\", \"link\": \"word\"}\n"
@@ -69,7 +73,8 @@ TEST(DictSources, FaultsNameTheirPlace) {
       {"not json", "{\"word\": \"a\"}\n{oops\n", "f:2: not a JSON object", false},
       {"unknown key", "{\"word\": \"a\", \"peices\": []}\n", "f:1: unknown key \"peices\"", false},
       {"bad piece", "{\"word\": \"a\", \"pieces\": [\"x\"]}\n", "f:1: a piece is", false},
-      {"style range", "{\"word\": \"a\", \"pieces\": [[300, \"x\"]]}\n", "f:1: piece style is not a whole number", false},
+      {"style range", "{\"word\": \"a\", \"pieces\": [[300, \"x\"]]}\n", "f:1: piece style is not a whole number",
+       false},
       {"no kind", "{\"lang\": \"germ\", \"texts\": {\"12\": \"x\"}}\n", "f:1: texts maps kinds", false},
       {"unknown line", "{\"entry\": 1}\n", "f:1: a line holds one of", false},
       {"link kind", "{\"style\": 4, \"kind\": \"link\", \"link\": \"url\"}\n", "f:1: link is word", false},
@@ -123,7 +128,10 @@ TEST(DictSources, RefusesWhatTheFormatCannotHold) {
          s.secondary = {{"haus", {"Haus"}, ""}};
        },
        "a secondary index needs version 618"},
-      {"secondary target", [](DictSource &s, DictOptions &) { s.secondary = {{"x", {"Hund"}, "t.jsonl:9"}}; },
+      {"secondary target",
+       [](DictSource &s, DictOptions &) {
+         s.secondary = {{"x", {"Hund"}, "t.jsonl:9"}};
+       },
        "t.jsonl:9: secondary item \"x\": no word \"Hund\""},
       {"character outside the code page", [](DictSource &s, DictOptions &) { s.entries[1].word = "Бук"; },
        "t.jsonl:4: word \"Бук\" character U+0411 cannot be written in windows-1252"},
@@ -133,7 +141,10 @@ TEST(DictSources, RefusesWhatTheFormatCannotHold) {
        "from version 616"},
       {"unknown language", [](DictSource &s, DictOptions &) { s.language = "klin"; }, "language \"klin\""},
       {"header not Latin-1", [](DictSource &s, DictOptions &) { s.author = "Пётр"; }, "author"},
-      {"oversize information", [](DictSource &s, DictOptions &) { s.infos = {{"big", {{1, std::string(70000, 'a')}}}}; },
+      {"oversize information",
+       [](DictSource &s, DictOptions &) {
+         s.infos = {{"big", {{1, std::string(70000, 'a')}}}};
+       },
        "information \"big\": 70007 bytes; a resource holds 65535"},
       {"oversize resource", [](DictSource &s, DictOptions &) { s.phon = trvtools::Bytes(65536); },
        "resource \"PHON\" 0 has 65536 bytes"},
@@ -156,6 +167,41 @@ TEST(DictSources, RefusesWhatTheFormatCannotHold) {
     EXPECT_NE(why.find(c.want), std::string::npos) << c.name << ": " << why;
     EXPECT_TRUE(b.images.empty()) << c.name;
   }
+}
+
+// Progress: each dictionary's stages in turn, each from 0 to its total.
+TEST(DictSources, ProgressReportsEveryStageOfEachDictionary) {
+  DictSource first, second;
+  first.id = "frst";
+  first.language = "germ";
+  second.id = "scnd";
+  second.language = "engl";
+  for (int i = 0; i < 5000; ++i) first.entries.push_back({"w" + std::to_string(i), {{3, "t"}}, {}, ""});
+  for (int i = 0; i < 7; ++i) second.entries.push_back({"x" + std::to_string(i), {{3, "t"}}, {}, ""});
+  struct Call {
+    std::string stage;
+    size_t done, total;
+  };
+  std::vector<Call> calls;
+  DictOptions o;
+  o.progress = [&](const char *stage, size_t done, size_t total) { calls.push_back({stage, done, total}); };
+  DictBuild b;
+  std::string error;
+  ASSERT_TRUE(compilePair(first, second, o, b, &error)) << error;
+  std::vector<std::string> stages;  // "stage total" of each run from 0 to its end
+  for (size_t i = 0; i < calls.size(); ++i) {
+    const Call &c = calls[i];
+    if (c.done == 0) stages.push_back(c.stage + " " + std::to_string(c.total));
+    ASSERT_LE(c.done, c.total);
+    if (i > 0 && c.done > 0) {
+      EXPECT_EQ(c.stage, calls[i - 1].stage);
+      EXPECT_GT(c.done, calls[i - 1].done);
+    }
+    if (i + 1 == calls.size() || calls[i + 1].done == 0) {
+      EXPECT_EQ(c.done, c.total) << c.stage;
+    }
+  }
+  EXPECT_EQ(stages, (std::vector<std::string>{"check 5000", "check 7", "encode 5000", "encode 7"}));
 }
 
 }  // namespace

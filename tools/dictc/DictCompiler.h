@@ -16,6 +16,7 @@
 #define TARVIK_TOOLS_DICTC_COMPILER_H
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -158,6 +159,10 @@ struct DictOptions {
   bool headwordIndex = false;             // write "Ihvl" (also when an entry gives a number)
   bool wordList = false;                  // write the packed word list "WLST" for the fuzzy search
   uint32_t wordListPiece = 32768;         // compressed bytes per "WLST" resource (1..65535)
+  // Called at the start of each stage (done 0), every few thousand entries
+  // and at its end: the stage ("check", "encode"), its entries done and its
+  // total, for each dictionary in turn. May be empty.
+  std::function<void(const char *stage, size_t done, size_t total)> progress;
 };
 
 struct DictImage {

@@ -17,8 +17,8 @@ namespace trvtools::dictc {
 
 constexpr size_t kMaxResource = 65535;
 constexpr size_t kMaxResources = 65535;
-constexpr size_t kMaxPiece = 255;  // the decoder's piece buffer holds 255 bytes and the terminator
-constexpr size_t kMaxWord = 1023;  // well inside the decoder's word buffers
+constexpr size_t kMaxPiece = 255;   // the decoder's piece buffer holds 255 bytes and the terminator
+constexpr size_t kMaxWord = 1023;   // well inside the decoder's word buffers
 constexpr size_t kMaxShared = 254;  // the prefix code's byte is shared + 1
 
 // "file:line: " of a located item, or "".
@@ -32,7 +32,7 @@ struct CodePage {
   std::map<uint16_t, uint8_t> byte;  // unit -> first byte mapping to it
 };
 bool loadCodePage(const std::string &name, CodePage &out, std::string &why);
-std::string usualCodePage(const std::string &language);  // ICU converter name
+std::string usualCodePage(const std::string &language);            // ICU converter name
 bool icuLocale(const std::string &language, std::string &locale);  // false for an unknown code
 // UTF-8 -> NFC UTF-8 of BMP characters only (the engine has no surrogates).
 bool normalise(const std::string &text, std::string &out, std::string &why);
@@ -47,8 +47,7 @@ Bytes codePageResource(const CodePage &page);
 // the little-endian image, lookup by sorted units.
 bool byteCompareTable(const std::string &language, const CodePage &page, std::vector<uint32_t> &table,
                       std::string &why);
-bool wideCompareTable(const std::string &language, const std::set<uint16_t> &units, Bytes &table,
-                      std::string &why);
+bool wideCompareTable(const std::string &language, const std::set<uint16_t> &units, Bytes &table, std::string &why);
 
 // ---- Prefix codes and trees (PrefixCode.cpp) ---------------------------------
 struct TreeHeader {
@@ -94,22 +93,22 @@ void splitSymbols(std::string_view text, bool chars, std::vector<std::string_vie
 
 // ---- A checked, normalised and sorted source (DictSource.cpp) -----------------
 struct PreparedWord {
-  std::string stored;    // code-page bytes or UTF-8, NFC
-  std::u16string wide;   // the same text in UTF-16
+  std::string stored;   // code-page bytes or UTF-8, NFC
+  std::u16string wide;  // the same text in UTF-16
   const DictEntry *entry;
-  uint32_t group;        // number of the run of words equal under the compare table
+  uint32_t group;  // number of the run of words equal under the compare table
 };
 
 struct Prepared {
   const DictSource *source = nullptr;
   bool unicode = false;
   std::string pairLanguage;
-  std::vector<CodePage> pages;      // "UNIC" 0.. of a single-byte dictionary
-  std::vector<uint32_t> byteTable;  // "COMP" 0 of a single-byte dictionary, host order
-  Bytes wideTable;                  // the wide table the decoder works with: "COMP" 0 of a Unicode
-                                    // dictionary, else built from the byte table as the decoder does
-  Bytes secondTable;                // "COMP" 1, may be empty
-  std::vector<PreparedWord> words;  // in dictionary order
+  std::vector<CodePage> pages;                // "UNIC" 0.. of a single-byte dictionary
+  std::vector<uint32_t> byteTable;            // "COMP" 0 of a single-byte dictionary, host order
+  Bytes wideTable;                            // the wide table the decoder works with: "COMP" 0 of a Unicode
+                                              // dictionary, else built from the byte table as the decoder does
+  Bytes secondTable;                          // "COMP" 1, may be empty
+  std::vector<PreparedWord> words;            // in dictionary order
   std::map<std::string, uint32_t> firstWord;  // stored text -> number of its first word
   std::map<unsigned, DictStyle> styles;       // every tree from 3 on
   unsigned treeCount = 3;
@@ -139,6 +138,12 @@ struct Encoded {
   uint32_t countBits = 0, secondaryCount = 0, headwordIndexBits = 0;
   bool secondary = false, headwordIndex = false;
 };
+// Reports a stage's progress through options.progress at its start (0), every
+// 4096 entries and at its end.
+inline void reportProgress(const DictOptions &opt, const char *stage, size_t done, size_t total) {
+  if (opt.progress && (done % 4096 == 0 || done == total)) opt.progress(stage, done, total);
+}
+
 bool encodeDictionary(const Prepared &dict, const Prepared *pair, const DictOptions &options, Encoded &out,
                       std::vector<std::string> &summary, std::string &why);
 // The packed word list: "WLST" 0, 1, ... appended to out (DictWordList.cpp).

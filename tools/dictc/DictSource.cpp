@@ -85,16 +85,15 @@ bool checkStyles(const DictSource &s, Prepared &d, std::string &why) {
       return false;
     }
     std::string stored, err;
-    for (const auto &[text, room, what] : {std::tuple{&st.prefix, size_t(31), "prefix"},
-                                           std::tuple{&st.suffix, size_t(31), "suffix"},
-                                           std::tuple{&st.literal, kMaxPiece, "literal text"}}) {
+    for (const auto &[text, room, what] :
+         {std::tuple{&st.prefix, size_t(31), "prefix"}, std::tuple{&st.suffix, size_t(31), "suffix"},
+          std::tuple{&st.literal, kMaxPiece, "literal text"}}) {
       if (!storeText(d, st.codePage, *text, stored, err)) {
         why = name + ": " + what + " " + err;
         return false;
       }
       if (stored.size() > room) {
-        why = name + ": " + what + " has " + std::to_string(stored.size()) + " bytes; at most " +
-              std::to_string(room);
+        why = name + ": " + what + " has " + std::to_string(stored.size()) + " bytes; at most " + std::to_string(room);
         return false;
       }
     }
@@ -117,8 +116,9 @@ bool checkEntry(const DictEntry &e, Prepared &d, std::string &why) {
     auto it = d.styles.find(p.style);
     if (it == d.styles.end()) it = d.styles.emplace(p.style, codedStyle(p.style)).first;
     const DictStyle &st = it->second;
-    const bool takesText = st.kind == StyleKind::kCoded ||
-                           (st.kind == StyleKind::kLink && (st.link == LinkKind::kSameDict || st.link == LinkKind::kPairDict));
+    const bool takesText =
+        st.kind == StyleKind::kCoded ||
+        (st.kind == StyleKind::kLink && (st.link == LinkKind::kSameDict || st.link == LinkKind::kPairDict));
     if (!takesText && !p.text.empty()) {
       why = where + "a piece of style " + std::to_string(p.style) + " has no text of its own";
       return false;
@@ -222,6 +222,7 @@ bool prepareDictionary(const DictSource &s, const DictOptions &opt, const std::s
   };
   std::vector<Item> items;
   std::set<uint16_t> units;
+  reportProgress(opt, "check", 0, s.entries.size());
   for (size_t i = 0; i < s.entries.size(); ++i) {
     const DictEntry &e = s.entries[i];
     std::string stored, err;
@@ -230,14 +231,15 @@ bool prepareDictionary(const DictSource &s, const DictOptions &opt, const std::s
     for (char c : stored)
       if (uint8_t(c) < 0x20) return fail(at(e.where) + "word " + quote(e.word) + " holds a control character");
     if (stored.size() > kMaxWord)
-      return fail(at(e.where) + "word " + quote(e.word) + " has " + std::to_string(stored.size()) +
-                  " bytes; at most " + std::to_string(kMaxWord));
+      return fail(at(e.where) + "word " + quote(e.word) + " has " + std::to_string(stored.size()) + " bytes; at most " +
+                  std::to_string(kMaxWord));
     if (!checkEntry(e, d, why)) return fail(why);
     std::string norm;
     normalise(e.word, norm, err);
     PreparedWord w{stored, utf16(norm), &e, 0};
     for (char16_t u : w.wide) units.insert(u);
     items.push_back({std::move(w), i});
+    reportProgress(opt, "check", i + 1, s.entries.size());
   }
   d.treeCount = d.styles.empty() ? 3 : d.styles.rbegin()->first + 1;
   for (unsigned t = fmt::kFirstPieceTree; t < d.treeCount; ++t) d.styles.emplace(t, codedStyle(t));
@@ -262,8 +264,8 @@ bool prepareDictionary(const DictSource &s, const DictOptions &opt, const std::s
     const Bytes unic = codePageResource(d.pages[0]);
     void *wide = nullptr;
     uint32_t length = 0;
-    const int rc = CmpCreateASCII2Unicode(d.byteTable.data(), uint32_t(d.byteTable.size() * 4), &wide, &length, 0,
-                                          unic.data());
+    const int rc =
+        CmpCreateASCII2Unicode(d.byteTable.data(), uint32_t(d.byteTable.size() * 4), &wide, &length, 0, unic.data());
     if (rc != 0) return fail("the engine cannot convert the compare table (code " + std::to_string(rc) + ")");
     d.wideTable.assign(static_cast<uint8_t *>(wide), static_cast<uint8_t *>(wide) + length);
     MemPtrFree(wide);
@@ -278,7 +280,8 @@ bool prepareDictionary(const DictSource &s, const DictOptions &opt, const std::s
   std::stable_sort(items.begin(), items.end(), [&](const Item &a, const Item &b) {
     const int c = collate(a.word, b.word);
     if (c) return c < 0;
-    return std::memcmp(a.word.stored.c_str(), b.word.stored.c_str(), std::min(a.word.stored.size(), b.word.stored.size()) + 1) < 0;
+    return std::memcmp(a.word.stored.c_str(), b.word.stored.c_str(),
+                       std::min(a.word.stored.size(), b.word.stored.size()) + 1) < 0;
   });
   uint32_t group = 0;
   for (size_t i = 0; i < items.size(); ++i) {

@@ -43,7 +43,7 @@ std::string hex2(unsigned v) {
 // One piece as it goes into the stream.
 struct CodedPiece {
   unsigned tree;
-  std::string text;  // coded pieces
+  std::string text;   // coded pieces
   int64_t link = -1;  // links to words: the word number
 };
 
@@ -303,7 +303,9 @@ bool encodeLangs(const Prepared &d, Encoded &out, std::string &why) {
       std::string norm;
       if (kind > 10 || !normalise(text, norm, why) || utf16(norm).size() > 64) {
         why = "\"LANG\" record " + quote(l.code) + ": kind " + std::to_string(kind) + " " +
-              (kind > 10 ? "is not 0 to 10" : why.empty() ? "is longer than 64 characters" : why);
+              (kind > 10     ? "is not 0 to 10"
+               : why.empty() ? "is longer than 64 characters"
+                             : why);
         return false;
       }
       const std::u16string u = utf16(norm);
@@ -426,6 +428,7 @@ bool encodeDictionary(const Prepared &d, const Prepared *pair, const DictOptions
   const uint32_t threshold = opt.longKindThreshold;
   std::vector<MsbBitWriter> rests(n);
   uint64_t longestJump = 0;
+  reportProgress(opt, "encode", 0, n);
   for (size_t i = 0; i < n; ++i) {
     for (const CodedPiece &p : tr[i].pieces) {
       if (p.link >= 0)
@@ -434,6 +437,7 @@ bool encodeDictionary(const Prepared &d, const Prepared *pair, const DictOptions
         trees[p.tree].encode(p.text, rests[i]);
     }
     if (threshold && tr[i].kind.size() >= threshold) longestJump = std::max(longestJump, rests[i].bitCount());
+    reportProgress(opt, "encode", i + 1, n);
   }
   if (threshold) {
     out.longKindThreshold = threshold;
@@ -468,8 +472,8 @@ bool encodeDictionary(const Prepared &d, const Prepared *pair, const DictOptions
 
   // Quick-access samples and the shared prefixes they allow.
   const size_t entrySize = fmt::quickEntrySize(d.unicode, opt.version);
-  const size_t density = growDensity(opt.quickDensity, n, (kMaxResource - fmt::kQuickCountSize) / entrySize,
-                                     "quick-access", summary);
+  const size_t density =
+      growDensity(opt.quickDensity, n, (kMaxResource - fmt::kQuickCountSize) / entrySize, "quick-access", summary);
   const std::vector<size_t> points = samplePoints(n, density, [&](size_t j) {
     const Sample s = sampleText(d.unicode, d.words[j].stored, d.words[j].wide);
     if (d.unicode) return wideCompare(d, s.units, d.words[j - 1].wide) > 0;
@@ -483,7 +487,8 @@ bool encodeDictionary(const Prepared &d, const Prepared *pair, const DictOptions
     const PreparedWord &w = d.words[i];
     const bool sampled = p < points.size() && points[p] == i;
     if (sampled) ++p;
-    const size_t cap = sampled ? std::min(kMaxShared, sampleText(d.unicode, w.stored, w.wide).storedLength) : kMaxShared;
+    const size_t cap =
+        sampled ? std::min(kMaxShared, sampleText(d.unicode, w.stored, w.wide).storedLength) : kMaxShared;
     shared[i] = i ? sharedPrefix(d.words[i - 1].stored, w.stored, d.unicode, cap) : 0;
     prefixCounts.addSymbol(std::string{char(shared[i] + 1), '\0'});
     wordCounts.addText(w.stored.substr(shared[i]) + (tr[i].flagged ? "\x01" : ""));

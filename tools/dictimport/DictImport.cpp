@@ -313,9 +313,20 @@ bool buildFromInputs(const std::string &first, const std::string &second, const 
   }
   const size_t total = a.entries.size() + b.entries.size();
   detail::Meter compile(options.progress, "compile", total);
+  // The compiler's stages report each dictionary in turn: counted here as
+  // entries of the whole compile, each stage a half of it.
+  dictc::DictOptions withProgress = dictOptions;
+  if (options.progress) {
+    size_t before = 0, lastTotal = 0;
+    withProgress.progress = [&compile, before, lastTotal](const char *, size_t done, size_t all) mutable {
+      if (done == 0) before += lastTotal;  // the next stage or dictionary starts
+      lastTotal = all;
+      compile.tick((before + done) / 2);
+    };
+  }
   dictc::DictBuild build;
-  if (pair ? !dictc::compilePair(a, b, dictOptions, build, error)
-           : !dictc::compileDictionary(a, dictOptions, build, error))
+  if (pair ? !dictc::compilePair(a, b, withProgress, build, error)
+           : !dictc::compileDictionary(a, withProgress, build, error))
     return false;
   compile.finish(total);
   for (std::string &s : build.summary) report.summary.push_back(std::move(s));
