@@ -256,10 +256,11 @@ TRV_API int ExtractorInit(ExtractorContext *ctx, uint32_t identifier, Translatio
                           const char *path) {
   if (const int rc = ExtractorInformationInit(ctx, identifier, path); rc != kTrvOk) return rc;
   if (ctx->version < kMinVersion || ctx->version > kMaxVersion) return kTrvErrDictVersion;
-  // Every stream read is at most 32 bits, and the word, prefix and kind
-  // trees must exist.
+  // Every stream read is at most 32 bits, the word, prefix and kind trees
+  // must exist, and words and items are numbered by 32-bit signed indexes.
   if (ctx->treeCount < kFirstPieceTree || ctx->linkIndexBits > kMaxBitWidth || ctx->lengthBits > kMaxBitWidth ||
-      ctx->jumpBits > kMaxBitWidth || ctx->countBits > kMaxBitWidth || ctx->headwordIndexBits > kMaxBitWidth)
+      ctx->jumpBits > kMaxBitWidth || ctx->countBits > kMaxBitWidth || ctx->headwordIndexBits > kMaxBitWidth ||
+      ctx->wordCount > uint32_t(INT32_MAX) || ctx->secondaryCount > uint32_t(INT32_MAX))
     return kTrvErrDictBadHeader;
   if (const int rc = loadQuickIndex(ctx); rc != kTrvOk) return rc;
   if (ctx->hasSecondaryIndex) {

@@ -127,7 +127,7 @@ int jumpMain(ExtractorContext *ctx, int32_t k, bool article) {
     ctx->wordW[0] = 0;
   } else {
     const uint8_t *entry = quickEntry(ctx, uint32_t(k));
-    number = int32_t(hostU32(entry + quick::kWordNumber)) - 1;
+    number = int32_t(hostU32(entry + quick::kWordNumber) - 1u);  // below the word count, checked at open
     entryWord(ctx, entry);
     translation = hostU32(entry + quick::kTranslationAddress);
     if (wordStreamVersion(ctx)) word = hostU32(entry + quick::kWordAddress);

@@ -40,7 +40,7 @@ enum {
   /* @decoder-codes: corrupt dictionary files */
   /* a resource shorter than its fixed layout (header, tree header, symbols, code page) */
   kTrvErrDictShortResource = 0x430,
-  /* header fields that cannot be decoded: fewer than 3 trees, a bit width above 32 */
+  /* header fields that cannot be decoded: fewer than 3 trees, a bit width above 32, a count beyond 2^31 - 1 */
   kTrvErrDictBadHeader = 0x431,
   /* a tree's node area empty, a node size outside 1..3, a region outside its parent; a link tree for words */
   kTrvErrDictBadTree = 0x432,
