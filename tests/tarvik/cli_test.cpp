@@ -46,7 +46,7 @@ TEST(ToolCli, UsageErrorsExitWithTwoAndOneLine) {
   };
   const Case kCases[] = {
       {"nothing", {}, "tarvik: missing AREA (see 'tarvik --help')\n"},
-      {"unknown area", {"dict"}, "tarvik: unknown area 'dict' (see 'tarvik --help')\n"},
+      {"unknown area", {"maps"}, "tarvik: unknown area 'maps' (see 'tarvik --help')\n"},
       {"no command", {"sound"}, "tarvik sound: missing COMMAND (see 'tarvik sound --help')\n"},
       {"unknown command", {"sound", "play"}, "tarvik sound: unknown command 'play' (see 'tarvik sound --help')\n"},
       {"unknown option", {"sound", "list", "--all", "a.prc"},

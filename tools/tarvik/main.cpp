@@ -7,6 +7,7 @@
 
 #include "tarvik/sound.h"
 #include "tools/tarvik/Cli.h"
+#include "tools/tarvik/DictCommands.h"
 
 namespace {
 
@@ -14,6 +15,9 @@ using tarvik::Command;
 
 const Command *const kSoundCommands[] = {&tarvik::kBuildCommand, &tarvik::kInfoCommand, &tarvik::kListCommand,
                                          &tarvik::kFindCommand, &tarvik::kSayCommand};
+const Command *const kDictCommands[] = {&tarvik::kDictBuildCommand, &tarvik::kDictInfoCommand,
+                                        &tarvik::kDictListCommand,  &tarvik::kDictLookupCommand,
+                                        &tarvik::kDictMatchCommand, &tarvik::kDictFuzzyCommand};
 
 std::string soundHelp() {
   std::string text =
@@ -33,21 +37,42 @@ std::string soundHelp() {
   return text;
 }
 
+std::string dictHelp() {
+  std::string text =
+      "usage: tarvik dict COMMAND [OPTIONS] ...\n"
+      "\n"
+      "Compiles dictionaries and looks words up in them. DICT is the path of a\n"
+      "dictionary file, FOLDER/ID.prc, where ID is its identifier of one to four\n"
+      "bytes. Commands that take words read them from standard input, one a\n"
+      "line, when none is given.\n"
+      "\n"
+      "commands:\n";
+  for (const Command *c : kDictCommands) {
+    std::string name(c->name);
+    name.resize(8, ' ');
+    text += "  " + name + std::string(c->summary) + "\n";
+  }
+  text += "\n'tarvik dict COMMAND --help' describes each command.\n";
+  return text;
+}
+
 constexpr const char *kTopHelp =
     "usage: tarvik [--help | --version] AREA COMMAND [OPTIONS] ...\n"
     "\n"
     "areas:\n"
     "  sound   build, inspect and speak pronunciation sound bases\n"
+    "  dict    compile dictionaries and look words up\n"
     "\n"
-    "'tarvik sound --help' lists the sound commands.\n";
+    "'tarvik sound --help' lists the sound commands, 'tarvik dict --help' the\n"
+    "dictionary commands.\n";
 
 int usage(const std::string &who, const std::string &what, const std::string &helpCommand) {
   std::fprintf(stderr, "%s: %s (see '%s --help')\n", who.c_str(), what.c_str(), helpCommand.c_str());
   return 2;
 }
 
-int runCommand(const Command &c, int argc, char **argv) {
-  const std::string who = "tarvik sound " + std::string(c.name);
+int runCommand(const std::string &area, const Command &c, int argc, char **argv) {
+  const std::string who = area + " " + std::string(c.name);
   try {
     const tarvik::Args args({argv, size_t(argc)}, c.options);
     if (args.help()) {
@@ -82,6 +107,17 @@ int main(int argc, char **argv) {
     return 0;
   }
   if (first.empty()) return usage("tarvik", "missing AREA", "tarvik");
+  if (first == "dict") {
+    const std::string command = argc > 2 ? argv[2] : "";
+    if (command == "--help" || command == "-h" || command == "help") {
+      std::fputs(dictHelp().c_str(), stdout);
+      return 0;
+    }
+    if (command.empty()) return usage("tarvik dict", "missing COMMAND", "tarvik dict");
+    for (const Command *c : kDictCommands)
+      if (c->name == command) return runCommand("tarvik dict", *c, argc - 3, argv + 3);
+    return usage("tarvik dict", "unknown command '" + command + "'", "tarvik dict");
+  }
   if (first != "sound") return usage("tarvik", "unknown area '" + first + "'", "tarvik");
 
   const std::string command = argc > 2 ? argv[2] : "";
@@ -91,6 +127,6 @@ int main(int argc, char **argv) {
   }
   if (command.empty()) return usage("tarvik sound", "missing COMMAND", "tarvik sound");
   for (const Command *c : kSoundCommands)
-    if (c->name == command) return runCommand(*c, argc - 3, argv + 3);
+    if (c->name == command) return runCommand("tarvik sound", *c, argc - 3, argv + 3);
   return usage("tarvik sound", "unknown command '" + command + "'", "tarvik sound");
 }

@@ -1,0 +1,443 @@
+// tarvik dict, run as a user runs it: a small dictd source written here is
+// built with `dict build`, then every command is checked by what it prints
+// and how it exits; a few hundred entries of the real FreeDict data, when
+// installed, must look up to the article text their source holds.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <map>
+#include <nlohmann/json.hpp>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tests/tarvik/RunTool.h"
+#include "tests/testsupport/TestSupport.h"
+#include "tools/dictimport/DictImport.h"
+
+using trvtest::runTarvik;
+using trvtest::ToolRun;
+
+namespace {
+
+bool oneLine(const std::string &s) { return !s.empty() && s.find('\n') == s.size() - 1; }
+
+trvtools::Bytes bytesOf(const std::string &s) { return trvtools::Bytes(s.begin(), s.end()); }
+
+std::string base64(size_t v) {
+  static const char *digits = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  std::string s;
+  do {
+    s.insert(s.begin(), digits[v % 64]);
+    v /= 64;
+  } while (v != 0);
+  return s;
+}
+
+// tarvik with args and standard input from a file.
+ToolRun runWithInput(const std::vector<std::string> &args, const std::string &inputFile, const std::string &scratch) {
+  const std::string outFile = scratch + "stdout.txt", errFile = scratch + "stderr.txt";
+  const pid_t pid = fork();
+  if (pid == 0) {
+    const int in = open(inputFile.c_str(), O_RDONLY);
+    const int out = open(outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    const int err = open(errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (in < 0 || out < 0 || err < 0) _exit(127);
+    dup2(in, 0), dup2(out, 1), dup2(err, 2);
+    std::vector<char *> argv{const_cast<char *>(TARVIK_PROGRAM)};
+    for (const std::string &a : args) argv.push_back(const_cast<char *>(a.c_str()));
+    argv.push_back(nullptr);
+    execv(TARVIK_PROGRAM, argv.data());
+    _exit(127);
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, trvtest::readFile(outFile), trvtest::readFile(errFile)};
+}
+
+std::vector<std::string> lines(const std::string &text) {
+  std::vector<std::string> out;
+  std::istringstream in(text);
+  for (std::string l; std::getline(in, l);) out.push_back(l);
+  return out;
+}
+
+// The articles of the small dictionary, each under its index keys.
+struct Article {
+  std::vector<std::string> keys;
+  std::string text;
+};
+const std::vector<Article> kArticles = {
+    {{"apple"}, "apple /ˈæpl/ <n>\nApfel <masc>\n"},
+    {{"colour", "color"}, "colour <n>\nFarbe <fem>\n"},
+    {{"hello"}, "Hello! <interj>\nHallo!\n"},
+    {{"home"}, "home <n>\nHeim <neut>, Zuhause\n"},
+    {{"hose"}, "hose <n>\nSchlauch <masc>\n"},
+    {{"house"}, "house /haʊs/ <n>\n1. Haus <neut>\n2. Gebäude\n see: {home}\n"},
+    {{"house music"}, "house music <n>\nHouse-Musik <fem>\n"},
+};
+// The article text the dictionary gives back: the braces of a reference go
+// (a "{" with no "}" after it on its line stays).
+std::string shown(const std::string &source) {
+  std::string text;
+  for (size_t i = 0; i < source.size(); ++i) {
+    if (source[i] == '{') {
+      const size_t close = source.find('}', i), nl = source.find('\n', i);
+      if (close != std::string::npos && close < nl) {
+        text += source.substr(i + 1, close - i - 1);
+        i = close;
+        continue;
+      }
+    }
+    text += source[i];
+  }
+  while (!text.empty() && text.back() == '\n') text.pop_back();
+  return text;
+}
+
+class DictTool : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    dir_ = new trvtest::TempDir();
+    std::string data, index;
+    std::vector<std::pair<std::string, std::string>> keys;
+    for (const Article &a : kArticles) {
+      const std::string where = base64(data.size()) + "\t" + base64(a.text.size());
+      data += a.text;
+      for (const std::string &k : a.keys) keys.push_back({k, where});
+    }
+    std::sort(keys.begin(), keys.end());
+    for (const auto &[k, where] : keys) index += k + "\t" + where + "\n";
+    dir_->write("src/freedict-eng-deu.index", bytesOf(index));
+    dir_->write("src/freedict-eng-deu.dict", bytesOf(data));
+    dir_->mkdir("out");
+    build_ = new ToolRun(runTarvik(
+        {"dict", "build", dir_->path() + "src/freedict-eng-deu.index", "--dir", dir_->path() + "out", "--word-list"}));
+  }
+  static void TearDownTestSuite() {
+    delete build_;
+    delete dir_;
+  }
+  static std::string dict() { return dir_->path() + "out/ende.prc"; }
+  static std::string scratch() { return dir_->path(); }
+  static trvtest::TempDir *dir_;
+  static ToolRun *build_;
+};
+trvtest::TempDir *DictTool::dir_ = nullptr;
+ToolRun *DictTool::build_ = nullptr;
+
+TEST_F(DictTool, BuildsAndDescribes) {
+  ASSERT_EQ(build_->status, 0) << build_->err;
+  EXPECT_NE(build_->out.find("built " + dir_->path() + "out/ende.prc: 7 entries, 0 refused"), std::string::npos)
+      << build_->out;
+  const ToolRun info = runTarvik({"dict", "info", dict()});
+  ASSERT_EQ(info.status, 0) << info.err;
+  for (const char *field :
+       {"identifier:         ende\n", "words:              7\n", "language:           engl (English)\n",
+        "pair language:      germ (German)\n", "text:               Unicode (UTF-8)\n", "secondary index:    1 items\n",
+        "packed word list:   yes\n", "format version:     618\n", "information texts:  0\n"})
+    EXPECT_NE(info.out.find(field), std::string::npos) << field << "\n" << info.out;
+}
+
+TEST_F(DictTool, LookupShowsTheSourceArticle) {
+  ASSERT_EQ(build_->status, 0) << build_->err;
+  const ToolRun r = runTarvik({"dict", "lookup", dict(), "house", "apple"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err, "");
+  // Not a terminal: plain text, the link shown as its word.
+  EXPECT_EQ(r.out.find('\033'), std::string::npos);
+  EXPECT_NE(r.out.find("house  ["), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find(shown(kArticles[5].text) + "\n\n"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find(shown(kArticles[0].text) + "\n\n"), std::string::npos) << r.out;
+  EXPECT_LT(r.out.find("house /haʊs/"), r.out.find("apple /ˈæpl/"));
+
+  const ToolRun colour = runTarvik({"dict", "lookup", "--color=always", dict(), "house"});
+  EXPECT_NE(colour.out.find("\033[4;34mhome\033[0m"), std::string::npos) << colour.out;
+  EXPECT_NE(colour.out.find("\033[36m/haʊs/\033[0m"), std::string::npos) << colour.out;
+
+  // A key of the secondary index leads to its word.
+  const ToolRun color = runTarvik({"dict", "lookup", dict(), "color"});
+  EXPECT_EQ(color.status, 0);
+  EXPECT_NE(color.out.find(shown(kArticles[1].text)), std::string::npos) << color.out;
+
+  const ToolRun missing = runTarvik({"dict", "lookup", dict(), "apple", "pear"});
+  EXPECT_EQ(missing.status, 1);
+  EXPECT_EQ(missing.err, "tarvik dict lookup: no entry for 'pear'\n");
+  EXPECT_NE(missing.out.find("apple /ˈæpl/"), std::string::npos);
+}
+
+TEST_F(DictTool, JsonParsesBack) {
+  ASSERT_EQ(build_->status, 0) << build_->err;
+  const ToolRun r = runTarvik({"dict", "lookup", "--json", dict(), "house", "pear", "Hello!"});
+  EXPECT_EQ(r.status, 1);
+  const std::vector<std::string> out = lines(r.out);
+  ASSERT_EQ(out.size(), 3u) << r.out;
+  const auto house = nlohmann::json::parse(out[0]);
+  ASSERT_EQ(house.size(), 1u);
+  EXPECT_EQ(house[0]["word"], "house");
+  EXPECT_EQ(house[0]["definition"], shown(kArticles[5].text));
+  EXPECT_FALSE(house[0]["dict"].get<std::string>().empty());
+  EXPECT_EQ(out[0].find("{\"dict\":"), 1u) << "fields in the order dict, word, definition";
+  EXPECT_EQ(nlohmann::json::parse(out[1]), nlohmann::json::array());
+  EXPECT_EQ(nlohmann::json::parse(out[2])[0]["definition"], shown(kArticles[2].text));
+
+  for (const std::vector<std::string> &args : std::vector<std::vector<std::string>>{
+           {"dict", "match", "--json", dict(), "ho*"}, {"dict", "fuzzy", "--json", dict(), "hous"}}) {
+    const ToolRun m = runTarvik(args);
+    EXPECT_EQ(m.status, 0) << args[1];
+    EXPECT_TRUE(nlohmann::json::parse(m.out).is_array()) << m.out;
+  }
+}
+
+TEST_F(DictTool, QueriesFromStandardInput) {
+  ASSERT_EQ(build_->status, 0) << build_->err;
+  const std::string input = dir_->write("queries.txt", bytesOf("\xEF\xBB\xBFhouse\r\n\npear\napple\n"));
+  const ToolRun r = runWithInput({"dict", "lookup", "-j", dict()}, input, scratch());
+  EXPECT_EQ(r.status, 1);
+  const std::vector<std::string> out = lines(r.out);
+  ASSERT_EQ(out.size(), 3u) << r.out;
+  EXPECT_EQ(nlohmann::json::parse(out[0])[0]["word"], "house");
+  EXPECT_EQ(nlohmann::json::parse(out[1]).size(), 0u);
+  EXPECT_EQ(nlohmann::json::parse(out[2])[0]["word"], "apple");
+  EXPECT_EQ(r.err, "tarvik dict lookup: no entry for 'pear'\n");
+
+  const std::string patterns = dir_->write("patterns.txt", bytesOf("ho?e\nap*\n"));
+  const ToolRun m = runWithInput({"dict", "match", dict()}, patterns, scratch());
+  EXPECT_EQ(m.status, 0) << m.err;
+  EXPECT_EQ(m.out, "ho?e\thome\nho?e\those\nap*\tapple\n");
+}
+
+TEST_F(DictTool, ListFromAWordOrANumber) {
+  ASSERT_EQ(build_->status, 0) << build_->err;
+  const ToolRun all = runTarvik({"dict", "list", dict()});
+  ASSERT_EQ(all.status, 0) << all.err;
+  EXPECT_EQ(all.out, "0\tapple\n1\tcolour\n2\tHello!\n3\thome\n4\those\n5\thouse\n6\thouse music\n");
+  struct Case {
+    std::vector<std::string> options;
+    std::string out;
+  };
+  const Case cases[] = {
+      {{"--from", "hos"}, "4\those\n5\thouse\n6\thouse music\n"},
+      {{"--from", "house", "--count", "1"}, "5\thouse\n"},
+      {{"--from", "zebra"}, ""},
+      {{"-n", "6"}, "6\thouse music\n"},
+      {{"-n", "7"}, ""},
+      {{"--secondary"}, "0\tcolor\tcolour\n"},
+      {{"--secondary", "--from", "d"}, ""},
+  };
+  for (const Case &c : cases) {
+    std::vector<std::string> args{"dict", "list", dict()};
+    args.insert(args.end(), c.options.begin(), c.options.end());
+    const ToolRun r = runTarvik(args);
+    EXPECT_EQ(r.status, 0) << c.options[0] << r.err;
+    EXPECT_EQ(r.out, c.out) << c.options[0] << " " << (c.options.size() > 1 ? c.options[1] : "");
+  }
+}
+
+// Wildcards over the word list against a brute-force model over every word.
+bool model(const std::string &p, const std::string &w) {
+  if (p.empty()) return w.empty();
+  if (p[0] == '*') return model(p.substr(1), w) || (!w.empty() && model(p, w.substr(1)));
+  if (w.empty()) return false;
+  const bool same = p[0] == '?' || std::tolower(uint8_t(p[0])) == std::tolower(uint8_t(w[0]));
+  return same && model(p.substr(1), w.substr(1));
+}
+
+TEST_F(DictTool, MatchAgreesWithAModel) {
+  ASSERT_EQ(build_->status, 0) << build_->err;
+  const std::vector<std::string> words = {"apple", "colour", "Hello!", "home", "hose", "house", "house music"};
+  for (const char *pattern : {"ho*", "ho?se", "*e", "house*", "?o*", "h*o*", "x*", "*", "house", "hel*"}) {
+    std::string expected;
+    for (const std::string &w : words)
+      if (model(pattern, w)) expected += w + "\n";
+    const ToolRun r = runTarvik({"dict", "match", dict(), pattern});
+    EXPECT_EQ(r.out, expected) << pattern;
+    EXPECT_EQ(r.status, expected.empty() ? 1 : 0) << pattern;
+    if (expected.empty()) {
+      EXPECT_TRUE(oneLine(r.err)) << pattern;
+    }
+  }
+}
+
+TEST_F(DictTool, FuzzyRanksByDistance) {
+  ASSERT_EQ(build_->status, 0) << build_->err;
+  const ToolRun r = runTarvik({"dict", "fuzzy", dict(), "hous", "--count", "3"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  const std::vector<std::string> out = lines(r.out);
+  ASSERT_EQ(out.size(), 3u) << r.out;
+  EXPECT_EQ(out[0], "1\thouse");
+  EXPECT_EQ(out[1].substr(0, 2), "2\t");  // home, hose
+  EXPECT_EQ(out[2].substr(0, 2), "2\t");
+  const ToolRun exact = runTarvik({"dict", "fuzzy", dict(), "apple", "--max-distance", "0"});
+  EXPECT_EQ(exact.out, "0\tapple\n");
+  const ToolRun none = runTarvik({"dict", "fuzzy", dict(), "zzzzzzzz", "--max-distance", "1"});
+  EXPECT_EQ(none.status, 1);
+  EXPECT_TRUE(oneLine(none.err)) << none.err;
+}
+
+TEST_F(DictTool, FailuresExitWithOneLine) {
+  ASSERT_EQ(build_->status, 0) << build_->err;
+  const std::string good = trvtest::readFile(dict());
+  const std::string truncated = dir_->write("bad/trnc.prc", bytesOf(good.substr(0, good.size() / 3)));
+  const std::string renamed = dir_->write("bad/xxxx.prc", bytesOf(good));  // the file says "ende"
+  const std::string other = dir_->write("bad/othr.prc", bytesOf(std::string(4096, 'x')));
+  dir_->write("src/words.tsv", bytesOf("Haus\thouse\n"));
+  struct Case {
+    std::vector<std::string> args;
+    int status;
+  };
+  const Case cases[] = {
+      {{"dict", "info", dir_->path() + "nowhere/ende.prc"}, 1},
+      {{"dict", "lookup", truncated, "house"}, 1},
+      {{"dict", "info", renamed}, 1},
+      {{"dict", "list", other}, 1},
+      {{"dict", "list", dict(), "--secondary", "-n", "x"}, 2},
+      {{"dict", "info"}, 2},
+      {{"dict", "info", dict(), "extra"}, 2},
+      {{"dict", "lookup", "noprc", "house"}, 2},
+      {{"dict", "lookup", dict(), "--bogus"}, 2},
+      {{"dict", "nosuch"}, 2},
+      {{"dict"}, 2},
+      {{"dict", "fuzzy", dict(), std::string(70, 'a')}, 1},
+      {{"dict", "build"}, 2},
+      {{"dict", "build", dir_->path() + "src/none.index", "--dir", dir_->path() + "missing"}, 1},
+      {{"dict", "build", dir_->path() + "src/freedict-eng-deu.index", "--dir", dir_->path() + "src/words.tsv/x"}, 1},
+      {{"dict", "build", dir_->path() + "src/freedict-eng-deu.dict", "--dir", dir_->path() + "missing"}, 1},
+      {{"dict", "build", dir_->path() + "src/freedict-eng-deu.index", "-o", dir_->path() + "out/x.txt"}, 2},
+      {{"dict", "build", dir_->path() + "src/freedict-eng-deu.index", "--format-version", "600"}, 2},
+  };
+  for (const Case &c : cases) {
+    const ToolRun r = runTarvik(c.args);
+    std::string shownArgs;
+    for (const std::string &a : c.args) shownArgs += a.substr(0, 40) + " ";
+    EXPECT_EQ(r.status, c.status) << shownArgs << r.err;
+    EXPECT_TRUE(oneLine(r.err)) << shownArgs << "[" << r.err << "]";
+    EXPECT_EQ(r.err.rfind("tarvik dict", 0), 0u) << shownArgs << r.err;
+  }
+  // A failed build writes nothing.
+  EXPECT_FALSE(trvtest::fileExists(dir_->path() + "missing"));
+  for (const char *command : {"build", "info", "list", "lookup", "match", "fuzzy"}) {
+    const ToolRun help = runTarvik({"dict", command, "--help"});
+    EXPECT_EQ(help.status, 0) << command;
+    EXPECT_EQ(help.out.rfind(std::string("usage: tarvik dict ") + command + " ", 0), 0u) << command;
+    EXPECT_NE(help.out.find("Exit status:"), std::string::npos) << command;
+  }
+}
+
+TEST_F(DictTool, TsvWithTheCommandLinesSettings) {
+  const std::string tsv = dir_->write("src/words.tsv", bytesOf("Haus\thouse\nApfel\tapple\n"));
+  const ToolRun noId = runTarvik({"dict", "build", tsv, "--dir", dir_->path() + "out"});
+  EXPECT_EQ(noId.status, 2) << noId.err;
+  const ToolRun r = runTarvik({"dict", "build", tsv, "-o", dir_->path() + "out/deen.prc", "-l", "germ",
+                               "--pair-language", "engl", "--code-page", "windows-1252", "--name", "Kleines"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  const ToolRun info = runTarvik({"dict", "info", dir_->path() + "out/deen.prc"});
+  EXPECT_NE(info.out.find("language:           germ (German)\n"), std::string::npos) << info.out;
+  EXPECT_NE(info.out.find("text:               single-byte"), std::string::npos) << info.out;
+  EXPECT_NE(info.out.find("full name:          Kleines\n"), std::string::npos) << info.out;
+  const ToolRun look = runTarvik({"dict", "lookup", "-j", dir_->path() + "out/deen.prc", "Haus"});
+  EXPECT_EQ(nlohmann::json::parse(look.out)[0]["definition"], "house") << look.out;
+}
+
+// Two sources of opposite direction: a reference to a word only the other
+// direction has becomes a link into it, shown as that word once the pair
+// dictionary opens beside the first.
+TEST(DictToolPair, LinksIntoThePair) {
+  const trvtest::TempDir dir;
+  auto dictd = [&dir](const std::string &name, const std::string &key, const std::string &article) {
+    dir.write(name + ".index", bytesOf(key + "\tA\t" + base64(article.size()) + "\n"));
+    dir.write(name + ".dict", bytesOf(article));
+    return dir.path() + name + ".index";
+  };
+  const std::string en = dictd("freedict-eng-deu", "house", "house <n>\nHaus <neut>\n see: {Haus}\n");
+  const std::string de = dictd("freedict-deu-eng", "haus", "Haus <neut>\nhouse <n>\n see: {house}\n");
+  const ToolRun build = runTarvik({"dict", "build", en, de, "--dir", dir.path() + "out"});
+  ASSERT_EQ(build.status, 0) << build.err;
+  EXPECT_NE(build.out.find("built " + dir.path() + "out/ende.prc and " + dir.path() + "out/deen.prc: 2 entries"),
+            std::string::npos)
+      << build.out;
+  const ToolRun info = runTarvik({"dict", "info", dir.path() + "out/ende.prc"});
+  EXPECT_NE(info.out.find("pair dictionary:    deen (open)\n"), std::string::npos) << info.out;
+  const ToolRun look = runTarvik({"dict", "lookup", "--color=always", dir.path() + "out/ende.prc", "house"});
+  EXPECT_EQ(look.status, 0) << look.err;
+  EXPECT_NE(look.out.find("\033[4;36mHaus\033[0m"), std::string::npos) << look.out;
+
+  // Without its pair the dictionary still opens, and says what is missing.
+  ASSERT_EQ(std::rename((dir.path() + "out/deen.prc").c_str(), (dir.path() + "deen.prc").c_str()), 0);
+  const ToolRun alone = runTarvik({"dict", "info", dir.path() + "out/ende.prc"});
+  EXPECT_EQ(alone.status, 1);
+  EXPECT_NE(alone.out.find("pair dictionary:    deen (cannot be opened)\n"), std::string::npos) << alone.out;
+  EXPECT_TRUE(oneLine(alone.err)) << alone.err;
+  const ToolRun unlinked = runTarvik({"dict", "lookup", dir.path() + "out/ende.prc", "house"});
+  EXPECT_EQ(unlinked.status, 1);
+  EXPECT_TRUE(oneLine(unlinked.err)) << unlinked.err;
+  EXPECT_NE(unlinked.err.find("deen.prc cannot be opened"), std::string::npos) << unlinked.err;
+}
+
+// The real FreeDict data: every headword of the first few hundred index
+// entries looks up to the article text of the dictd source.
+TEST(DictToolFreeDict, HeadwordsLookUpToTheirSourceArticles) {
+  const std::string base = "/usr/share/dictd/freedict-eng-deu";
+  if (!trvtest::fileExists(base + ".index")) GTEST_SKIP() << "dict-freedict-eng-deu is not installed";
+  const trvtest::TempDir dir;
+  const ToolRun build = runTarvik({"dict", "build", base + ".index", "--limit", "400", "--dir", dir.path(), "--quiet"});
+  ASSERT_EQ(build.status, 0) << build.err;
+
+  std::string data, error;
+  ASSERT_TRUE(trvtools::dictimport::detail::readFileMaybeGzip(base + ".dict.dz", data, error)) << error;
+  const std::string index = trvtest::readFile(base + ".index");
+  std::set<std::string> articles;
+  std::istringstream in(index);
+  auto decode = [](const std::string &s) {
+    size_t v = 0;
+    for (const char c : s)
+      v = v * 64 + (std::isupper(uint8_t(c))   ? c - 'A'
+                    : std::islower(uint8_t(c)) ? c - 'a' + 26
+                    : std::isdigit(uint8_t(c)) ? c - '0' + 52
+                    : c == '+'                 ? 62
+                                               : 63);
+    return v;
+  };
+  size_t read = 0;
+  for (std::string l; read < 400 && std::getline(in, l);) {
+    if (l.rfind("00database", 0) == 0) continue;
+    ++read;
+    const size_t t1 = l.find('\t'), t2 = l.find('\t', t1 + 1);
+    ASSERT_NE(t2, std::string::npos);
+    articles.insert(shown(data.substr(decode(l.substr(t1 + 1, t2 - t1 - 1)), decode(l.substr(t2 + 1)))));
+  }
+
+  const ToolRun list = runTarvik({"dict", "list", dir.path() + "ende.prc"});
+  ASSERT_EQ(list.status, 0) << list.err;
+  std::string queries;
+  std::set<std::string> words;
+  for (const std::string &l : lines(list.out)) words.insert(l.substr(l.find('\t') + 1));
+  for (const std::string &w : words) queries += w + "\n";
+  const std::string input = dir.write("words.txt", bytesOf(queries));
+  const ToolRun look = runWithInput({"dict", "lookup", "--json", dir.path() + "ende.prc"}, input, dir.path());
+  EXPECT_EQ(look.status, 0) << look.err.substr(0, 500);
+  const std::vector<std::string> answers = lines(look.out);
+  ASSERT_EQ(answers.size(), words.size());
+  std::set<std::string> seen;
+  auto w = words.begin();
+  for (const std::string &a : answers) {
+    const auto results = nlohmann::json::parse(a);
+    EXPECT_FALSE(results.empty()) << *w;
+    for (const auto &r : results) {
+      const std::string text = r["definition"];
+      EXPECT_TRUE(articles.count(text)) << *w << ": " << text.substr(0, 200);
+      EXPECT_EQ(text.rfind(r["word"].get<std::string>(), 0), 0u) << text.substr(0, 200);
+      seen.insert(text);
+    }
+    ++w;
+  }
+  EXPECT_EQ(seen.size(), articles.size());
+}
+
+}  // namespace
