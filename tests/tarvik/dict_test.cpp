@@ -2,10 +2,7 @@
 // built with `dict build`, then every command is checked by what it prints
 // and how it exits; a few hundred entries of the real FreeDict data, when
 // installed, must look up to the article text their source holds.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
@@ -41,24 +38,9 @@ std::string base64(size_t v) {
 }
 
 // tarvik with args and standard input from a file.
-ToolRun runWithInput(const std::vector<std::string> &args, const std::string &inputFile, const std::string &scratch) {
-  const std::string outFile = scratch + "stdout.txt", errFile = scratch + "stderr.txt";
-  const pid_t pid = fork();
-  if (pid == 0) {
-    const int in = open(inputFile.c_str(), O_RDONLY);
-    const int out = open(outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    const int err = open(errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    if (in < 0 || out < 0 || err < 0) _exit(127);
-    dup2(in, 0), dup2(out, 1), dup2(err, 2);
-    std::vector<char *> argv{const_cast<char *>(TARVIK_PROGRAM)};
-    for (const std::string &a : args) argv.push_back(const_cast<char *>(a.c_str()));
-    argv.push_back(nullptr);
-    execv(TARVIK_PROGRAM, argv.data());
-    _exit(127);
-  }
-  int status = 0;
-  waitpid(pid, &status, 0);
-  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, trvtest::readFile(outFile), trvtest::readFile(errFile)};
+ToolRun runWithInput(const std::vector<std::string> &args, const std::string &inputFile) {
+  const trvtest::ProgramRun r = trvtest::runProgram(TARVIK_PROGRAM, args, inputFile);
+  return {r.status, r.out, r.err};
 }
 
 std::vector<std::string> lines(const std::string &text) {
@@ -198,7 +180,7 @@ TEST_F(DictTool, JsonParsesBack) {
 TEST_F(DictTool, QueriesFromStandardInput) {
   ASSERT_EQ(build_->status, 0) << build_->err;
   const std::string input = dir_->write("queries.txt", bytesOf("\xEF\xBB\xBFhouse\r\n\npear\napple\n"));
-  const ToolRun r = runWithInput({"dict", "lookup", "-j", dict()}, input, scratch());
+  const ToolRun r = runWithInput({"dict", "lookup", "-j", dict()}, input);
   EXPECT_EQ(r.status, 1);
   const std::vector<std::string> out = lines(r.out);
   ASSERT_EQ(out.size(), 3u) << r.out;
@@ -208,7 +190,7 @@ TEST_F(DictTool, QueriesFromStandardInput) {
   EXPECT_EQ(r.err, "tarvik dict lookup: no entry for 'pear'\n");
 
   const std::string patterns = dir_->write("patterns.txt", bytesOf("ho?e\nap*\n"));
-  const ToolRun m = runWithInput({"dict", "match", dict()}, patterns, scratch());
+  const ToolRun m = runWithInput({"dict", "match", dict()}, patterns);
   EXPECT_EQ(m.status, 0) << m.err;
   EXPECT_EQ(m.out, "ho?e\thome\nho?e\those\nap*\tapple\n");
 }
@@ -420,7 +402,7 @@ TEST(DictToolFreeDict, HeadwordsLookUpToTheirSourceArticles) {
   for (const std::string &l : lines(list.out)) words.insert(l.substr(l.find('\t') + 1));
   for (const std::string &w : words) queries += w + "\n";
   const std::string input = dir.write("words.txt", bytesOf(queries));
-  const ToolRun look = runWithInput({"dict", "lookup", "--json", dir.path() + "ende.prc"}, input, dir.path());
+  const ToolRun look = runWithInput({"dict", "lookup", "--json", dir.path() + "ende.prc"}, input);
   EXPECT_EQ(look.status, 0) << look.err.substr(0, 500);
   const std::vector<std::string> answers = lines(look.out);
   ASSERT_EQ(answers.size(), words.size());

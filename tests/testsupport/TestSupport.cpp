@@ -57,7 +57,7 @@ int openDescriptorCount() {
   return n;
 }
 
-ProgramRun runProgram(const std::string &program, const std::vector<std::string> &args) {
+ProgramRun runProgram(const std::string &program, const std::vector<std::string> &args, const std::string &input) {
   // Output goes to files, so neither stream can fill a pipe and stall.
   const TempDir scratch;
   const std::string outPath = scratch.path() + "out", errPath = scratch.path() + "err";
@@ -73,7 +73,7 @@ ProgramRun runProgram(const std::string &program, const std::vector<std::string>
 
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 0, input.empty() ? "/dev/null" : input.c_str(), O_RDONLY, 0);
   posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
   posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
   pid_t pid = 0;

@@ -38,9 +38,11 @@ struct ProgramRun {
   std::string out, err;
 };
 
-// Runs program with args, standard input /dev/null, and captures its output.
-// A cross build starts it through its emulator ($TARVIK_RUN).
-ProgramRun runProgram(const std::string &program, const std::vector<std::string> &args);
+// Runs program with args, standard input from the file `input` (/dev/null
+// when empty), and captures its output. A cross build starts it through its
+// emulator ($TARVIK_RUN).
+ProgramRun runProgram(const std::string &program, const std::vector<std::string> &args,
+                      const std::string &input = "");
 
 // The file's bytes ("" when it cannot be read).
 std::string readFile(const std::string &path);
