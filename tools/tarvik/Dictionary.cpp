@@ -4,6 +4,7 @@
 
 #include "tarvik/collation.h"
 #include "tarvik/errors.h"
+#include "tarvik/locale.h"
 #include "tools/tarvik/Cli.h"
 
 namespace tarvik {
@@ -117,28 +118,21 @@ std::u16string toUnits(std::string_view s, std::string_view what) {
   return out;
 }
 
-std::string toUtf8(std::u16string_view units) {
-  std::string out;
-  for (const char16_t u : units) {
-    if (u < 0x80) {
-      out.push_back(char(u));
-    } else if (u < 0x800) {
-      out.push_back(char(0xC0 | u >> 6));
-      out.push_back(char(0x80 | (u & 0x3F)));
-    } else {
-      out.push_back(char(0xE0 | u >> 12));
-      out.push_back(char(0x80 | (u >> 6 & 0x3F)));
-      out.push_back(char(0x80 | (u & 0x3F)));
-    }
-  }
+// Through the engine's own conversion, as the rest of the tool goes through
+// its exported functions.
+std::string toUtf8(const uint16_t *units) {
+  if (units == nullptr) return "";
+  const uint16_t size = StrUTF16_2UTF8(nullptr, units);  // with the terminator
+  if (size == 0) return "";
+  std::string out(size, '\0');
+  StrUTF16_2UTF8(reinterpret_cast<uint8_t *>(out.data()), units);
+  out.resize(size - 1);
   return out;
 }
 
-std::string toUtf8(const uint16_t *units) {
-  if (units == nullptr) return "";
-  size_t n = 0;
-  while (units[n] != 0) ++n;
-  return toUtf8(std::u16string_view(reinterpret_cast<const char16_t *>(units), n));
+std::string toUtf8(std::u16string_view units) {
+  const std::u16string terminated(units);
+  return toUtf8(reinterpret_cast<const uint16_t *>(terminated.c_str()));
 }
 
 std::string codeLetters(uint32_t code) {
