@@ -122,6 +122,12 @@ int decodeNext(ExtractorContext *ctx, int32_t type, bool wide);
 int wordByIndex(ExtractorContext *ctx, int32_t index, int32_t type, bool wide = false);
 // A translation body from the translation stream; deliver for type 1.
 int decodeTranslation(ExtractorContext *ctx, bool deliver, bool wide);
+// Positions a stream at a quick-access address; one past its page is the
+// jump test's failure (0x414, recorded).
+int jumpStream(ExtractorContext *ctx, CompressedData *s, uint32_t address);
+// The word text of a quick-access entry into ctx->word, as the previous word
+// of the next decode.
+void quickText(ExtractorContext *ctx, const uint8_t *entry);
 // Puts the 8 units of a quick-access text (terminated) into out[9].
 inline void quickTextW(const uint8_t *p, uint16_t *out) {
   for (uint32_t i = 0; i < quick::kTextUnits; ++i) out[i] = le16(p + 2 * i);

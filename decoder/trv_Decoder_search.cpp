@@ -92,24 +92,6 @@ void entryTextW(const ExtractorContext *ctx, uint32_t k, bool secondary, uint16_
   quickWide(ctx, text, out, kQuickTextWBytes);
 }
 
-// Positions a stream at a quick-access address; one past its page is the
-// jump test's failure.
-int jumpStream(ExtractorContext *ctx, CompressedData *s, uint32_t address) {
-  const int rc = goTo(ctx, s, address);
-  return rc == kTrvErrDictBadAddress ? ExtractorSaveErrorCode(ctx, kTrvErrBadJump) : rc;
-}
-
-// The word text of a main entry as the previous word of the next decode.
-void entryWord(ExtractorContext *ctx, const uint8_t *entry) {
-  if (ctx->isUnicode) {
-    uint16_t units[quick::kTextUnits + 1];
-    quickTextW(entry + quick::kText, units);
-    StrUTF16_2UTF8(ctx->word, units);
-    return;
-  }
-  quickBytes(ctx, entry, ctx->word);
-}
-
 // Whether a jump of this type positions the translation stream: for types 1
 // and 3, and wherever words and translations share it. Elsewhere it and its
 // counter stay as they are, so that a later translation is found through
@@ -128,7 +110,7 @@ int jumpMain(ExtractorContext *ctx, int32_t k, bool article) {
   } else {
     const uint8_t *entry = quickEntry(ctx, uint32_t(k));
     number = int32_t(hostU32(entry + quick::kWordNumber) - 1u);  // below the word count, checked at open
-    entryWord(ctx, entry);
+    quickText(ctx, entry);
     translation = hostU32(entry + quick::kTranslationAddress);
     if (wordStreamVersion(ctx)) word = hostU32(entry + quick::kWordAddress);
   }

@@ -84,6 +84,8 @@ int testJump(ExtractorContext *ctx, uint32_t translation, uint32_t word) {
   return kTrvOk;
 }
 
+}  // namespace
+
 // Positions a stream at a quick-access address; one past its page is the
 // jump test's failure.
 int jumpStream(ExtractorContext *ctx, CompressedData *s, uint32_t address) {
@@ -104,8 +106,6 @@ void quickText(ExtractorContext *ctx, const uint8_t *entry) {
   std::memcpy(ctx->word, entry + at, 8);
   ctx->word[8] = 0;
 }
-
-}  // namespace
 
 int decodeNext(ExtractorContext *ctx, int32_t type, bool wide) {
   setStart(&ctx->articleStream);
