@@ -240,22 +240,6 @@ inline const uint8_t *findRecord(const uint8_t *fast, uint32_t i, uint32_t windo
   return fast + kFastRecordsOffset + r * kFastRecordSize;
 }
 
-// Consumes a code of L bits by arithmetic on the byte position; the caller
-// guarantees position + 5 is inside the page.
-inline void consumeInline(const uint8_t *data, uint32_t &pos, uint32_t &bits, uint32_t &count, uint32_t L) {
-  const uint32_t r = L & 7;
-  uint32_t step;
-  if (count > r) {
-    count -= r;
-    step = L >> 3;
-  } else {
-    count = count + 8 - r;
-    step = (L >> 3) + 1;
-  }
-  pos += step;
-  bits = (uint32_t(data[pos - 1]) << (8 - count)) & 0xFF;
-}
-
 // One symbol near the end of a page: the window is assembled byte by byte
 // from this page and the one read ahead into `next`.
 int nearEndSymbol(ExtractorContext *ctx, CompressedData *s, const uint8_t *fast, const uint8_t *&record) {
@@ -273,16 +257,7 @@ int nearEndSymbol(ExtractorContext *ctx, CompressedData *s, const uint8_t *fast,
   window = have ? window << (8 * (4 - have)) : 0;
   window = (s->bitCount ? window >> s->bitCount : window) | uint32_t(s->bits) << 24;
   record = findRecord(fast, window >> 24, window);
-  const uint32_t L = record[fast::kCodeLength];
-  if (s->current.block && s->position + 5 < len) {
-    uint32_t pos = s->position, bits = s->bits, count = s->bitCount;
-    consumeInline(s->current.data, pos, bits, count, L);
-    s->position = pos;
-    s->bits = uint8_t(bits);
-    s->bitCount = uint8_t(count);
-    return kTrvOk;
-  }
-  return skipBits(ctx, s, L);
+  return skipBits(ctx, s, record[fast::kCodeLength]);
 }
 
 // The stream state as one bit offset into the current page (the next unread
