@@ -1,7 +1,7 @@
 # Each engine folder lists the plain C names it exports in exports.txt, one a
 # line (# starts a comment). The lists together make the linker's version
 # script and the expected symbol list that the export test checks.
-set(TARVIK_EXPORT_FOLDERS support locale fuzzy decoder sound bundle jni)
+set(TARVIK_EXPORT_FOLDERS support locale fuzzy decoder merge sound bundle jni)
 
 function(tarvik_export_map map_var list_var)
   set(names "")

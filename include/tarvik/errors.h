@@ -68,6 +68,19 @@ enum {
   /* a "LANG" record shorter than the string asked of it */
   kTrvErrDictBadLang = 0x440,
 
+  /* @merge-codes: the merger */
+  kTrvErrMergeFull = 0x404,           /* all n dictionaries of the merge are added */
+  kTrvErrLanguageMismatch = 0x406,    /* a dictionary's languages do not match the merge's */
+  kTrvErrCacheEntry = 0x408,          /* cache entry number not below the used count */
+  kTrvErrNullState = 0x409,           /* null merge state */
+  kTrvErrNoWordLeft = 0x40C,          /* no member dictionary has a word left, or gave none */
+  kTrvErrTranslationRange = 0x40D,    /* translation number not below the members of the group */
+  kTrvErrDictionaryIndex = 0x40F,     /* dictionary index at or above n */
+  kTrvErrTooManyDictionaries = 0x411, /* more than 32 dictionaries requested */
+  kTrvErrNoPairMatch = 0x412,         /* no member has exactly the merge's language pair */
+  kTrvErrErrorNumber = 0x417,         /* error number beyond the merged error list */
+  kTrvErrMergeNotReady = 0x418,       /* a merged-list operation before every dictionary is added */
+
   /* 0x5xx: sound base and its Java binding */
   /* @sound-codes (the sound issue fills this range) */
   kTrvErrSoundNullContext = 0x501, /* null sound context */
