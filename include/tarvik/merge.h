@@ -15,7 +15,9 @@
  *
  * Modes. A merge in Unicode mode collates UTF-16 words with a merged wide
  * compare table and serves the W operations; a merge in byte mode collates
- * byte words with dictionary 0's byte compare table and serves the others.
+ * byte words with dictionary 0's byte compare table and serves the others;
+ * a merged-list operation of the other mode returns kTrvErrUnicodeDict (its
+ * table has another layout).
  *
  * Ownership. The caller owns the MergeContext and passes it to every call.
  * MergeInit clears it and allocates every buffer and the index cache once;
@@ -140,7 +142,7 @@ TRV_BEGIN_DECLS
  * it must outlive ctx) with callback and callbackData, in Unicode mode when
  * unicode is non-zero. Allocates the result words, the member array, the
  * group list, the current-word buffers, the work arrays and the index cache.
- * Returns 0; kTrvErrTooManyDictionaries (count above 32; ctx left cleared);
+ * Returns 0; kTrvErrTooManyDictionaries (count 0 or above 32; ctx left cleared);
  * kTrvErrNoMemory (what was allocated stays for MergeClose). */
 TRV_API int MergeInit(MergeContext *ctx, uint32_t count, TranslationCallback callback, void *callbackData,
                       const char *path, uint32_t thisLanguage, uint32_t pairLanguage, uint8_t unicode);
@@ -155,7 +157,8 @@ TRV_API int MergeInit(MergeContext *ctx, uint32_t count, TranslationCallback cal
  * the decoder's codes (slot closed, count unchanged: the slot takes the next
  * attempt); kTrvErrUnicodeDict (a Unicode dictionary in a byte merge);
  * kTrvErrLanguageMismatch; kTrvErrNoPairMatch (finalisation: no member has
- * exactly the merge's pair); kTrvErrNoMemory. */
+ * exactly the merge's pair, or, in byte mode, none of them has both code
+ * pages); kTrvErrNoMemory. */
 TRV_API int MergeAddDictionary(MergeContext *ctx, uint32_t identifier);
 
 /* Closes the added dictionaries in index order; the first failing close is
@@ -372,7 +375,9 @@ TRV_API int MergeGetAdditionalWord(MergeContext *ctx, uint32_t index, uint32_t k
 
 /* *out = the last member's filter state. kTrvErrNullContext, kTrvErrNullArgument. */
 TRV_API int MergeGetFilterState(MergeContext *ctx, int32_t *out);
-/* Applies *state to every member, recounts the words and empties the cache. */
+/* Applies *state to every member, recounts the words and empties the cache
+ * and the group list (the next positioning starts afresh on the new lists;
+ * the current index stays). */
 TRV_API int MergeSetFilterState(MergeContext *ctx, const int32_t *state);
 /* Lets every member choose its filter state from text; *changed = 1 when
  * any changed (the merge is then recounted and its cache emptied). */
