@@ -157,6 +157,33 @@ U *preparePattern(const U *p) {
   return out;
 }
 
+// Walks every headword from index 0 and reports each to callback, with the
+// word when matches(prepared pattern, word) holds, else with null.
+template <class U, class Matches>
+int searchText(MergeContext *ctx, const U *pattern, MergeSearchCallback callback, void *user, Matches matches) {
+  U *prepared = preparePattern(pattern);
+  if (!prepared) return kTrvErrNoMemory;
+  int result = kTrvOk;
+  for (int64_t i = 0; i < ctx->wordCount;) {
+    uint16_t count = 0;
+    const U *w = nullptr;
+    const int rc = wordByIndex<U>(ctx, int32_t(i), &count, &w);
+    if (rc != kTrvOk || !w) {
+      result = rc;
+      break;
+    }
+    const int cb = matches(prepared, w) ? callback(int32_t(lowestMember(ctx->groups[0])), int32_t(i), w, user)
+                                        : callback(0, int32_t(i), nullptr, user);
+    if (cb != 0) {
+      result = cb;
+      break;
+    }
+    i += count ? count : 1;
+  }
+  MemPtrFree(prepared);
+  return result;
+}
+
 }  // namespace
 
 extern "C" {
@@ -233,62 +260,23 @@ TRV_API int MergeGetWordByText_Smart(MergeContext *ctx, const uint8_t *query, co
 TRV_API int MergeSearchTextW(MergeContext *ctx, const uint16_t *pattern, MergeSearchCallback callback, void *user) {
   if (const int rc = listCheck(ctx, true); rc != kTrvOk) return rc;
   if (!pattern || !callback) return kTrvErrNullArgument;
-  uint16_t *prepared = preparePattern(pattern);
   HeldBlock<uint16_t> first(kWordUnits * 2), second(kWordUnits * 2);
-  if (!prepared || !first || !second) {
-    MemPtrFree(prepared);
-    return kTrvErrNoMemory;
-  }
-  int result = kTrvOk;
-  for (int64_t i = 0; i < ctx->wordCount;) {
-    uint16_t count = 0;
-    const uint16_t *w = nullptr;
-    const int rc = wordByIndex<uint16_t>(ctx, int32_t(i), &count, &w);
-    if (rc != kTrvOk || !w) {
-      result = rc;
-      break;
-    }
-    // Both parts fit: the word is a result word of kWordUnits.
+  if (!first || !second) return kTrvErrNoMemory;
+  // Either part of the word, split at its first TAB, case ignored. Both
+  // parts fit: the word is a result word of kWordUnits.
+  return searchText(ctx, pattern, callback, user, [&](const uint16_t *prepared, const uint16_t *w) {
     StrWSplitByDelimiter(w, first.get(), second.get());
-    const bool match = MergeCompareStringsCaselessW(ctx, prepared, first.get()) ||
-                       (second.get()[0] && MergeCompareStringsCaselessW(ctx, prepared, second.get()));
-    const int cb = match ? callback(int32_t(lowestMember(ctx->groups[0])), int32_t(i), ctx->resultWordW, user)
-                         : callback(0, int32_t(i), nullptr, user);
-    if (cb != 0) {
-      result = cb;
-      break;
-    }
-    i += count ? count : 1;
-  }
-  MemPtrFree(prepared);
-  return result;
+    return MergeCompareStringsCaselessW(ctx, prepared, first.get()) ||
+           (second.get()[0] && MergeCompareStringsCaselessW(ctx, prepared, second.get()));
+  });
 }
 
 TRV_API int MergeSearchText(MergeContext *ctx, const uint8_t *pattern, MergeSearchCallback callback, void *user) {
   if (const int rc = listCheck(ctx, false); rc != kTrvOk) return rc;
   if (!pattern || !callback) return kTrvErrNullArgument;
-  uint8_t *prepared = preparePattern(pattern);
-  if (!prepared) return kTrvErrNoMemory;
-  int result = kTrvOk;
-  for (int64_t i = 0; i < ctx->wordCount;) {
-    uint16_t count = 0;
-    const uint8_t *w = nullptr;
-    const int rc = wordByIndex<uint8_t>(ctx, int32_t(i), &count, &w);
-    if (rc != kTrvOk || !w) {
-      result = rc;
-      break;
-    }
-    const int cb = MergeCompareStrings(ctx, prepared, w)
-                       ? callback(int32_t(lowestMember(ctx->groups[0])), int32_t(i), ctx->resultWord, user)
-                       : callback(0, int32_t(i), nullptr, user);
-    if (cb != 0) {
-      result = cb;
-      break;
-    }
-    i += count ? count : 1;
-  }
-  MemPtrFree(prepared);
-  return result;
+  // The whole word, exact characters.
+  return searchText(ctx, pattern, callback, user,
+                    [&](const uint8_t *prepared, const uint8_t *w) { return MergeCompareStrings(ctx, prepared, w); });
 }
 
 TRV_API int MergeFuzzySearch(MergeContext *ctx, struct FuzzySearchContext *state, int32_t packedRequired,
