@@ -244,11 +244,30 @@ uint16_t CmpGetNextMass(const CmpWideHeader *header, const CmpSimpleEntry *simpl
 int CmpAddTable(CmpWideHeader *header, CmpSimpleEntry **simple, CmpComplexEntry **complex,
                 const CmpWideHeader *srcHeader, const CmpSimpleEntry *srcSimple, const CmpComplexEntry *srcComplex) {
   if (!header || !simple || !complex || !srcHeader || !srcSimple) return kTrvErrNullArg;
+  // The source's classes in ascending mass, each with its units in table
+  // order (as CmpGetNextMass and CmpGetCharsByMass give them), from one sort
+  // instead of a scan of the table per class: a merge of many dictionaries
+  // adds large tables.
+  const uint32_t sourceCount = srcHeader->simpleCount;
+  Block orderBlock(4 * std::max<uint32_t>(sourceCount, 1));
+  auto *order = static_cast<uint32_t *>(orderBlock.get());
+  if (!order) return kTrvErrNoMemory;
+  for (uint32_t j = 0; j < sourceCount; ++j) order[j] = j;
+  std::sort(order, order + sourceCount, [srcSimple](uint32_t a, uint32_t b) {
+    const uint16_t ma = srcSimple[a].mass, mb = srcSimple[b].mass;
+    return ma != mb ? ma < mb : a < b;
+  });
   uint16_t last = 0;
-  for (uint16_t m = CmpGetNextMass(srcHeader, srcSimple, 0); m != 0; m = CmpGetNextMass(srcHeader, srcSimple, m)) {
+  for (uint32_t run = 0; run < sourceCount;) {
+    const uint16_t m = srcSimple[order[run]].mass;
+    uint32_t end = run;
+    while (end < sourceCount && srcSimple[order[end]].mass == m) ++end;
+    const uint32_t first = run;
+    run = end;
+    if (m == 0 || m == 0xFFFF) continue;  // ignorable, and the mass no class can take
     uint16_t units[kClassLimit];
-    uint16_t n = unitsOfMass(srcHeader, srcSimple, m, units);
-    if (n == 0) continue;
+    uint16_t n = 0;
+    for (uint32_t k = first; k < end && n < kClassLimit; ++k) units[n++] = srcSimple[order[k]].unit;
     Majority best = majorityOf(header, *simple, units, n);
     if (best.slots > 3) return kTrvErrCannotCombine;  // spread over three or more masses
     int rc;
