@@ -2,7 +2,9 @@
 # Sets up, builds and runs the main job on sample data made here: espeak-ng
 # speaks a few dozen words, the tarvik tool compiles them into an English and
 # a Chinese sound base, looks words up and writes their pronunciations as WAV
-# files.
+# files; then it compiles Debian's FreeDict English-German and German-English
+# dictionaries into a linked pair and translates words: exactly, by wildcard,
+# by misspelling, and across two English-German dictionaries merged.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
@@ -41,3 +43,64 @@ for word in "${chinese[@]}"; do
 done
 echo
 echo "Play one with: aplay $sample/wav/hello.wav  (or: $tarvik sound say $sample/engl.prc hello -o - | aplay)"
+
+echo
+echo "== dictionaries: FreeDict English-German and German-English as a linked pair =="
+freedict=/usr/share/dictd
+dict=$sample/dict
+mkdir -p "$dict"
+sources=("$freedict/freedict-eng-deu.index" "$freedict/freedict-deu-eng.index")
+for f in "${sources[@]}"; do
+  [ -f "$f" ] || { echo "demo.sh: $f is missing (scripts/setup.sh installs dict-freedict-eng-deu and -deu-eng)" >&2; exit 1; }
+done
+# Compiled again only when a source (or the tool) is newer than the result.
+stale=0
+for out in "$dict/ende.prc" "$dict/deen.prc"; do
+  [ -f "$out" ] || stale=1
+  for f in "${sources[@]}" "$tarvik"; do [ -f "$out" ] && [ "$f" -nt "$out" ] && stale=1; done
+done
+if [ $stale = 1 ]; then
+  "$tarvik" dict build "${sources[@]}" --dir "$dict" --word-list
+else
+  echo "up to date: $dict/ende.prc and $dict/deen.prc"
+fi
+
+echo
+echo "== looking words up exactly (\"hello\" also finds \"Hello!\") =="
+"$tarvik" dict lookup "$dict/ende.prc" hello house
+"$tarvik" dict lookup "$dict/deen.prc" Haus
+echo "== by wildcard =="
+"$tarvik" dict match --count 8 "$dict/ende.prc" 'hou?e*'
+"$tarvik" dict match --count 8 "$dict/deen.prc" '*brot'
+echo "== by misspelling (distance, word) =="
+"$tarvik" dict fuzzy --count 5 "$dict/ende.prc" freind
+"$tarvik" dict fuzzy --count 5 "$dict/deen.prc" Strase
+
+# A merge takes dictionaries of one language pair: the pair's two directions
+# are opposite pairs (tarvik says so, with exit status 3), so English-German
+# is merged with a second English-German dictionary, a small phrase book
+# compiled here from a table.
+echo
+echo "== two English-German dictionaries merged: FreeDict and a phrase book =="
+phrases=$dict/phrases.tsv
+cat > "$phrases" <<'TABLE'
+hello	Guten Tag! (formal), Hallo! (informal)
+thank you	danke, danke schön
+good morning	Guten Morgen!
+goodbye	Auf Wiedersehen!, Tschüss! (informal)
+house	das Haus; "Wo ist das Haus?" – Where is the house?
+water	das Wasser; "ein Glas Wasser, bitte" – a glass of water, please
+friend	der Freund, die Freundin
+TABLE
+if [ ! -f "$dict/engp.prc" ] || [ "$phrases" -nt "$dict/engp.prc" ] || [ "$tarvik" -nt "$dict/engp.prc" ]; then
+  "$tarvik" dict build -q -u "$phrases" -o "$dict/engp.prc" --language engl --pair-language germ \
+    --name "Phrase book (demo)"
+fi
+"$tarvik" dict lookup -d "$dict/ende.prc" -d "$dict/engp.prc" hello water
+"$tarvik" dict match -d "$dict/ende.prc" -d "$dict/engp.prc" --count 8 'good*'
+"$tarvik" dict fuzzy -d "$dict/ende.prc" -d "$dict/engp.prc" --count 5 frend
+status=0
+"$tarvik" dict lookup -d "$dict/ende.prc" -d "$dict/deen.prc" hello >/dev/null || status=$?
+echo "(English-German and German-English together: exit status $status, as documented)"
+echo
+echo "Try: $tarvik dict lookup $dict/ende.prc WORD...   (or --json; words on standard input work too)"

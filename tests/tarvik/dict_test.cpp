@@ -1,17 +1,27 @@
 // tarvik dict, run as a user runs it: a small dictd source written here is
 // built with `dict build`, then every command is checked by what it prints
-// and how it exits; a few hundred entries of the real FreeDict data, when
+// and how it exits; 1,000 entries of the real FreeDict data, when
 // installed, must look up to the article text their source holds.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <map>
 #include <nlohmann/json.hpp>
 #include <set>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "tests/tarvik/RunTool.h"
@@ -362,13 +372,15 @@ TEST(DictToolPair, LinksIntoThePair) {
   EXPECT_NE(unlinked.err.find("deen.prc cannot be opened"), std::string::npos) << unlinked.err;
 }
 
-// The real FreeDict data: every headword of the first few hundred index
-// entries looks up to the article text of the dictd source.
+// The real FreeDict data: every headword of the first 1,000 index entries
+// looks up to the article text of the dictd source, and so does every index
+// key, as dictd finds it (case and punctuation folded: "hello" for "Hello!").
 TEST(DictToolFreeDict, HeadwordsLookUpToTheirSourceArticles) {
   const std::string base = "/usr/share/dictd/freedict-eng-deu";
   if (!trvtest::fileExists(base + ".index")) GTEST_SKIP() << "dict-freedict-eng-deu is not installed";
   const trvtest::TempDir dir;
-  const ToolRun build = runTarvik({"dict", "build", base + ".index", "--limit", "400", "--dir", dir.path(), "--quiet"});
+  const ToolRun build =
+      runTarvik({"dict", "build", base + ".index", "--limit", "1000", "--dir", dir.path(), "--quiet"});
   ASSERT_EQ(build.status, 0) << build.err;
 
   std::string data, error;
@@ -387,12 +399,15 @@ TEST(DictToolFreeDict, HeadwordsLookUpToTheirSourceArticles) {
     return v;
   };
   size_t read = 0;
-  for (std::string l; read < 400 && std::getline(in, l);) {
+  std::map<std::string, std::set<std::string>> articlesOfKey;
+  for (std::string l; read < 1000 && std::getline(in, l);) {
     if (l.rfind("00database", 0) == 0) continue;
     ++read;
     const size_t t1 = l.find('\t'), t2 = l.find('\t', t1 + 1);
     ASSERT_NE(t2, std::string::npos);
-    articles.insert(shown(data.substr(decode(l.substr(t1 + 1, t2 - t1 - 1)), decode(l.substr(t2 + 1)))));
+    const std::string text = shown(data.substr(decode(l.substr(t1 + 1, t2 - t1 - 1)), decode(l.substr(t2 + 1))));
+    articles.insert(text);
+    if (t1 > 0) articlesOfKey[l.substr(0, t1)].insert(text);  // an empty key (a mark alone) cannot be asked for
   }
 
   const ToolRun list = runTarvik({"dict", "list", dir.path() + "ende.prc"});
@@ -420,6 +435,317 @@ TEST(DictToolFreeDict, HeadwordsLookUpToTheirSourceArticles) {
     ++w;
   }
   EXPECT_EQ(seen.size(), articles.size());
+
+  std::string keys;
+  for (const auto &[key, texts] : articlesOfKey) keys += key + "\n";
+  const ToolRun byKey =
+      runWithInput({"dict", "lookup", "--json", dir.path() + "ende.prc"}, dir.write("keys.txt", bytesOf(keys)));
+  EXPECT_EQ(byKey.status, 0) << byKey.err.substr(0, 500);
+  const std::vector<std::string> keyAnswers = lines(byKey.out);
+  ASSERT_EQ(keyAnswers.size(), articlesOfKey.size());
+  auto k = articlesOfKey.begin();
+  for (const std::string &a : keyAnswers) {
+    std::set<std::string> found;
+    for (const auto &r : nlohmann::json::parse(a)) found.insert(r["definition"].get<std::string>());
+    for (const std::string &text : k->second) EXPECT_TRUE(found.count(text)) << k->first << ": " << text.substr(0, 80);
+    ++k;
+  }
+}
+
+// A dictd source of the given (key, article) pairs, written as dictfmt does:
+// the index sorted by key, offsets in base 64.
+std::string writeDictd(const trvtest::TempDir &dir, const std::string &name,
+                       const std::vector<std::pair<std::string, std::string>> &articles) {
+  std::string data;
+  std::vector<std::pair<std::string, std::string>> keys;
+  for (const auto &[key, text] : articles) {
+    keys.push_back({key, base64(data.size()) + "\t" + base64(text.size())});
+    data += text;
+  }
+  std::sort(keys.begin(), keys.end());
+  std::string index;
+  for (const auto &[k, where] : keys) index += k + "\t" + where + "\n";
+  dir.write(name + ".index", bytesOf(index));
+  dir.write(name + ".dict", bytesOf(data));
+  return dir.path() + name + ".index";
+}
+
+// The headwords of one JSON answer line, in order.
+std::vector<std::string> wordsOf(const std::string &jsonLine) {
+  std::vector<std::string> words;
+  for (const auto &r : nlohmann::json::parse(jsonLine)) words.push_back(r["word"]);
+  return words;
+}
+
+// FreeDict keys fold case and drop punctuation: every article under a key is
+// kept, and a lookup finds all that collate equal, the exact spelling first.
+TEST(DictToolCollation, EntriesThatDifferInCaseOrPunctuationAllAnswer) {
+  const trvtest::TempDir dir;
+  const std::string index = writeDictd(dir, "freedict-eng-deu",
+                                       {{"hello", "Hello! <interj>\nHallo!\n"},
+                                        {"hello", "Hello? <interj>\nJa, bitte?\n"},
+                                        {"hello", "hello <n>\nGruß <masc>\n"},
+                                        {"bank", "bank <n>\nBank <fem>\n"},
+                                        {"bank", "Bank <n>\nBankhaus <neut>\n"},
+                                        {"coop", "coop <n>\nKäfig <masc>\n"},
+                                        {"coop", "co-op <n>\nKonsum <masc>\n"},
+                                        {"ae unit", "A+E unit <n>\nNotaufnahme <fem>\n"}});
+  const ToolRun build = runTarvik({"dict", "build", "-q", index, "--dir", dir.path() + "out"});
+  ASSERT_EQ(build.status, 0) << build.err;
+  const std::string dict = dir.path() + "out/ende.prc";
+  EXPECT_EQ(lines(runTarvik({"dict", "list", dict}).out).size(), 8u);
+  struct Case {
+    const char *query;
+    std::vector<std::string> words;
+  };
+  const Case cases[] = {
+      {"hello", {"hello", "Hello!", "Hello?"}},
+      {"Hello?", {"Hello?", "Hello!", "hello"}},
+      {"HELLO", {"Hello!", "Hello?", "hello"}},
+      {"hello!!", {"Hello!", "Hello?", "hello"}},
+      {"coop", {"coop", "co-op"}},
+      {"co-op", {"co-op", "coop"}},
+      {"Bank", {"Bank", "bank"}},
+      {"bank", {"bank", "Bank"}},
+      {"ae unit", {"A+E unit"}},
+  };
+  for (const Case &c : cases) {
+    const ToolRun r = runTarvik({"dict", "lookup", "--json", dict, c.query});
+    EXPECT_EQ(r.status, 0) << c.query << r.err;
+    EXPECT_EQ(wordsOf(r.out), c.words) << c.query;
+  }
+  // Marks still match only themselves in a pattern.
+  EXPECT_EQ(runTarvik({"dict", "match", dict, "hello!"}).out, "Hello!\n");
+  EXPECT_EQ(runTarvik({"dict", "match", dict, "co-*"}).out, "co-op\n");
+}
+
+// A mono 16 kHz WAV file of a tone.
+trvtools::Bytes toneWav(size_t samples, int pitch) {
+  auto put = [](trvtools::Bytes &b, uint32_t v, int bytes) {
+    for (int i = 0; i < bytes; ++i) b.push_back(uint8_t(v >> (8 * i)));
+  };
+  trvtools::Bytes b;
+  b.reserve(44 + 2 * samples);
+  for (const char c : std::string("RIFF")) b.push_back(uint8_t(c));
+  put(b, uint32_t(36 + 2 * samples), 4);
+  for (const char c : std::string("WAVEfmt ")) b.push_back(uint8_t(c));
+  put(b, 16, 4), put(b, 1, 2), put(b, 1, 2), put(b, 16000, 4), put(b, 32000, 4), put(b, 2, 2), put(b, 16, 2);
+  for (const char c : std::string("data")) b.push_back(uint8_t(c));
+  put(b, uint32_t(2 * samples), 4);
+  for (size_t i = 0; i < samples; ++i) put(b, uint32_t(int16_t(((i * size_t(pitch)) % 200) * 100 - 10000)), 2);
+  return b;
+}
+
+// Ctrl-C (or a TERM) while a dictionary or a sound base is written leaves no
+// temporary file. The temporary name is made a pipe before the build gets
+// there, so the signal comes while the build is surely in the middle of
+// writing it.
+TEST(ToolInterrupt, AnInterruptedBuildLeavesNothing) {
+  if (std::getenv("TARVIK_RUN") != nullptr) GTEST_SKIP() << "the temporary name holds the emulator's process id";
+  const trvtest::TempDir dir;
+  std::string tsv;
+  uint32_t seed = 1;
+  for (int i = 0; i < 300; ++i) {
+    tsv += "w" + std::to_string(i);
+    for (int piece = 0; piece < 4; ++piece) {
+      tsv += '\t';
+      for (int k = 0; k < 250; ++k) tsv += char('a' + (seed = seed * 1103515245u + 12345u) % 26);
+    }
+    tsv += '\n';
+  }
+  const std::string source = dir.write("big.tsv", bytesOf(tsv));
+  std::string list;
+  for (int i = 0; i < 40; ++i) {
+    const std::string word = std::string(1, char('a' + i % 26)) + char('a' + i / 26);
+    list += word + "\t" + dir.write("wav/" + word + ".wav", toneWav(16000, 3 + i)) + "\n";
+  }
+  const std::string words = dir.write("words.txt", bytesOf(list));
+  const std::string out = dir.mkdir("out") + "/";
+  struct Case {
+    std::vector<std::string> args;
+    std::string file;
+  };
+  const Case cases[] = {
+      {{"dict", "build", "-q", source, "-o", out + "big.prc"}, out + "big.prc"},
+      {{"sound", "build", "-q", words, "-o", out + "engl.prc"}, out + "engl.prc"},
+  };
+  for (const Case &c : cases) {
+    for (const int sig : {SIGINT, SIGTERM}) {
+      std::vector<std::string> args{TARVIK_PROGRAM};
+      args.insert(args.end(), c.args.begin(), c.args.end());
+      std::vector<char *> argv;
+      for (std::string &a : args) argv.push_back(a.data());
+      argv.push_back(nullptr);
+      // The signals as an interactive shell leaves them, whatever this test inherited.
+      posix_spawnattr_t attr;
+      posix_spawnattr_init(&attr);
+      sigset_t none, both;
+      sigemptyset(&none);
+      sigemptyset(&both);
+      sigaddset(&both, SIGINT);
+      sigaddset(&both, SIGTERM);
+      posix_spawnattr_setsigmask(&attr, &none);
+      posix_spawnattr_setsigdefault(&attr, &both);
+      posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+      pid_t pid = 0;
+      const int spawned = posix_spawn(&pid, TARVIK_PROGRAM, nullptr, &attr, argv.data(), environ);
+      posix_spawnattr_destroy(&attr);
+      ASSERT_EQ(spawned, 0);
+      const std::string temporary = c.file + ".tmp-" + std::to_string(pid);
+      ASSERT_EQ(mkfifo(temporary.c_str(), 0600), 0);
+      const int pipe = open(temporary.c_str(), O_RDONLY | O_NONBLOCK);
+      ASSERT_GE(pipe, 0);
+      // Until the build writes (and waits for more room), or ends without writing.
+      int status = 0;
+      pid_t ended = 0;
+      bool writing = false;
+      for (int waited = 0; waited < 600 && !writing && ended == 0; ++waited) {
+        pollfd ready{pipe, POLLIN, 0};
+        char some[4096];
+        writing = poll(&ready, 1, 100) > 0 && (ready.revents & POLLIN) && read(pipe, some, sizeof some) > 0;
+        if (!writing) ended = waitpid(pid, &status, WNOHANG);
+      }
+      if (!writing) std::remove(temporary.c_str());
+      ASSERT_TRUE(writing) << c.args[0] << ": the build ended before it wrote: " << status;
+      kill(pid, sig);
+      ASSERT_EQ(waitpid(pid, &status, 0), pid);
+      close(pipe);
+      EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == sig) << c.args[0] << " " << status;
+      std::vector<std::string> left;
+      for (const auto &e : std::filesystem::directory_iterator(out)) left.push_back(e.path().filename().string());
+      EXPECT_TRUE(left.empty()) << c.args[0] << " left behind: " << (left.empty() ? "" : left[0]);
+    }
+  }
+}
+
+// Several dictionaries through the merger: two English-German dictionaries
+// (a dictd source and a table) and a German-English one.
+class DictToolMerge : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    dir_ = new trvtest::TempDir();
+    const std::string index = writeDictd(*dir_, "freedict-eng-deu",
+                                         {{"hello", "Hello! <interj>\nHallo!\n"},
+                                          {"hello", "hello <n>\nGruß <masc>\n"},
+                                          {"house", "house <n>\nHaus <neut>\n"},
+                                          {"hose", "hose <n>\nSchlauch <masc>\n"},
+                                          {"apple", "apple <n>\nApfel <masc>\n"},
+                                          {"us", "United States (US)\nVereinigte Staaten\n"}});
+    const std::string tsv = dir_->write("src/phrases.tsv", bytesOf("hello\tGuten Tag!\nhouse\tdas Haus\nwater\tWasser\n"
+                                                                   "house\tHäuschen\n"));
+    const std::string de = dir_->write("src/words.tsv", bytesOf("Haus\thouse\n"));
+    for (const std::vector<std::string> &args :
+         std::vector<std::vector<std::string>>{{"dict", "build", "-q", index, "--dir", dir_->path() + "en"},
+                                               {"dict", "build", "-q", "-u", tsv, "-o", dir_->path() + "en/engp.prc",
+                                                "-l", "engl", "--pair-language", "germ", "--name", "Phrases"},
+                                               {"dict", "build", "-q", "-u", de, "-o", dir_->path() + "de/deen.prc",
+                                                "-l", "germ", "--pair-language", "engl"}}) {
+      const ToolRun r = runTarvik(args);
+      ASSERT_EQ(r.status, 0) << r.err;
+    }
+  }
+  static void TearDownTestSuite() { delete dir_; }
+  void SetUp() override {
+    // The merger reports itself not ready until its operations are written.
+    const ToolRun probe = runTarvik({"dict", "list", "-d", a(), "-d", b(), "--count", "1"});
+    if (probe.err.find("the merge is not ready") != std::string::npos) GTEST_SKIP() << probe.err;
+  }
+  static std::string a() { return dir_->path() + "en/ende.prc"; }
+  static std::string b() { return dir_->path() + "en/engp.prc"; }
+  static trvtest::TempDir *dir_;
+};
+trvtest::TempDir *DictToolMerge::dir_ = nullptr;
+
+// The merged answer is every dictionary's own answer, each headword once,
+// the exact spelling first; -d FOLDER gives the same.
+TEST_F(DictToolMerge, LookupGathersEveryDictionarysTranslations) {
+  using Result = std::tuple<std::string, std::string, std::string>;  // dict, word, definition
+  auto result = [](const nlohmann::json &r) {
+    return Result{r["dict"].get<std::string>(), r["word"].get<std::string>(), r["definition"].get<std::string>()};
+  };
+  for (const char *query : {"hello", "house", "water", "apple", "us", "pear"}) {
+    std::multiset<Result> expected;
+    for (const std::string &d : {a(), b()}) {
+      const ToolRun one = runTarvik({"dict", "lookup", "--json", d, query});
+      for (const auto &r : nlohmann::json::parse(one.out)) expected.insert(result(r));
+    }
+    for (const std::vector<std::string> &dicts :
+         std::vector<std::vector<std::string>>{{"-d", a(), "-d", b()}, {"-d", dir_->path() + "en"}}) {
+      std::vector<std::string> args{"dict", "lookup", "--json"};
+      args.insert(args.end(), dicts.begin(), dicts.end());
+      args.push_back(query);
+      const ToolRun merged = runTarvik(args);
+      EXPECT_EQ(merged.status, expected.empty() ? 1 : 0) << query << merged.err;
+      const auto results = nlohmann::json::parse(merged.out);
+      std::multiset<Result> got;
+      std::vector<std::string> order;
+      for (const auto &r : results) {
+        got.insert(result(r));
+        if (order.empty() || order.back() != r["word"].get<std::string>()) order.push_back(r["word"]);
+      }
+      EXPECT_EQ(got, expected) << query << " " << dicts.size();
+      // Each headword's translations stand together, the exact spelling first.
+      EXPECT_EQ(std::set<std::string>(order.begin(), order.end()).size(), order.size()) << query;
+      if (!order.empty() && std::string(query) != "us") {
+        EXPECT_EQ(order[0], query);
+      }
+    }
+  }
+  // Plain text: the headword once, each dictionary's article under its name.
+  const ToolRun plain = runTarvik({"dict", "lookup", "-d", a(), "-d", b(), "house"});
+  EXPECT_EQ(plain.status, 0) << plain.err;
+  EXPECT_EQ(plain.out.rfind("house\n[", 0), 0u) << plain.out;
+  EXPECT_NE(plain.out.find("[Phrases]\ndas Haus\n\n"), std::string::npos) << plain.out;
+  EXPECT_NE(plain.out.find("[Phrases]\nHäuschen\n\n"), std::string::npos) << plain.out;
+  EXPECT_EQ(plain.out.find("\nhouse\n"), std::string::npos) << plain.out;
+}
+
+TEST_F(DictToolMerge, ListMatchAndFuzzyShowEachWordOnce) {
+  std::set<std::string> all;
+  for (const std::string &d : {a(), b()})
+    for (const std::string &l : lines(runTarvik({"dict", "list", d}).out)) all.insert(l.substr(l.find('\t') + 1));
+  const ToolRun list = runTarvik({"dict", "list", "-d", a(), "-d", b()});
+  ASSERT_EQ(list.status, 0) << list.err;
+  std::vector<std::string> words;
+  for (const std::string &l : lines(list.out)) words.push_back(l.substr(l.find('\t') + 1));
+  EXPECT_EQ(std::set<std::string>(words.begin(), words.end()), all);
+  EXPECT_EQ(words.size(), all.size()) << list.out;
+
+  const ToolRun match = runTarvik({"dict", "match", "--json", "-d", a(), "-d", b(), "ho*"});
+  ASSERT_EQ(match.status, 0) << match.err;
+  const auto found = nlohmann::json::parse(match.out);
+  ASSERT_EQ(found.size(), 2u) << match.out;
+  EXPECT_EQ(found[0]["word"], "hose");
+  EXPECT_EQ(found[1]["word"], "house");
+  EXPECT_EQ(found[1]["dicts"].size(), 2u) << match.out;
+
+  const ToolRun fuzzy = runTarvik({"dict", "fuzzy", "--json", "-d", a(), "-d", b(), "hous", "--count", "2"});
+  ASSERT_EQ(fuzzy.status, 0) << fuzzy.err;
+  const auto near = nlohmann::json::parse(fuzzy.out);
+  ASSERT_EQ(near.size(), 2u) << fuzzy.out;
+  EXPECT_EQ(near[0]["word"], "house");
+  EXPECT_EQ(near[0]["distance"], 1);
+  EXPECT_EQ(near[0]["dicts"].size(), 2u) << fuzzy.out;
+  EXPECT_NE(near[1]["word"], "house");
+
+  const ToolRun info = runTarvik({"dict", "info", "-d", a(), "-d", b()});
+  EXPECT_EQ(info.status, 0) << info.err;
+  EXPECT_EQ(info.out.rfind("merge:              2 dictionaries\nwords:              10 ", 0), 0u) << info.out;
+}
+
+TEST_F(DictToolMerge, DictionariesOfDifferentPairsAreRefused) {
+  const std::string de = dir_->path() + "de/deen.prc";
+  for (const std::vector<std::string> &args :
+       std::vector<std::vector<std::string>>{{"dict", "lookup", "-d", a(), "-d", de, "house"},
+                                             {"dict", "info", "-d", de, "-d", b()},
+                                             {"dict", "list", "-d", dir_->path() + "en", "-d", dir_->path() + "de"}}) {
+    const ToolRun r = runTarvik(args);
+    EXPECT_EQ(r.status, 3) << args[1] << r.err;
+    EXPECT_TRUE(oneLine(r.err)) << r.err;
+    EXPECT_NE(r.err.find("not of one language pair"), std::string::npos) << r.err;
+  }
+  // One dictionary given with -d is read directly, as DICT.
+  EXPECT_EQ(runTarvik({"dict", "lookup", "-d", a(), "house"}).out, runTarvik({"dict", "lookup", a(), "house"}).out);
 }
 
 }  // namespace

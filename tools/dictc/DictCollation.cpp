@@ -2,7 +2,10 @@
 // language's speakers expect at primary strength: every character's primary
 // collation elements become masses (equal primaries, equal mass; masses in
 // primary order), a character of several elements sorts as its expansion, and
-// a character without a primary is ignorable.
+// a character without a primary is ignorable. Imported dictionaries also make
+// punctuation and ASCII symbols ignorable, so that "hello" finds "Hello!" as
+// their own search keys did.
+#include <unicode/uchar.h>
 #include <unicode/ucnv.h>
 #include <unicode/ucol.h>
 #include <unicode/ucoleitr.h>
@@ -12,6 +15,7 @@
 #include <unicode/ustring.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <memory>
 
@@ -85,9 +89,16 @@ bool unitPrimaries(UCollator *coll, uint16_t unit, std::vector<uint32_t> &out) {
   return true;
 }
 
+// Punctuation, and the ASCII symbols dictd leaves out of its keys too ("+"
+// of "A+E unit", "$", "`"); letters, digits and blanks are none.
+bool isMark(uint16_t u) {
+  if (u < 0x80) return u > 0x20 && u < 0x7F && !std::isalnum(u);
+  return u_ispunct(u);
+}
+
 // Masses (1 based, in primary order) of every unit; an empty list is an
 // ignorable unit.
-bool unitMasses(const std::string &language, const std::vector<uint16_t> &units,
+bool unitMasses(const std::string &language, const std::vector<uint16_t> &units, bool punctuationIgnorable,
                 std::vector<std::vector<uint16_t>> &masses, std::string &why) {
   std::string locale;
   if (!icuLocale(language, locale)) {
@@ -105,6 +116,7 @@ bool unitMasses(const std::string &language, const std::vector<uint16_t> &units,
   std::vector<uint32_t> all;
   for (size_t i = 0; i < units.size(); ++i) {
     if (units[i] == 0 || (units[i] >= 0xD800 && units[i] <= 0xDFFF)) continue;
+    if (punctuationIgnorable && isMark(units[i])) continue;
     if (!unitPrimaries(coll.get(), units[i], prim[i])) {
       why = "ICU cannot collate " + hex4(units[i]);
       return false;
@@ -178,6 +190,12 @@ Bytes codePageResource(const CodePage &page) {
 }
 
 bool normalise(const std::string &text, std::string &out, std::string &why) {
+  // ASCII without a zero is its own NFC form: most pieces of a large source
+  // need no trip through ICU.
+  if (std::all_of(text.begin(), text.end(), [](char c) { return c > 0 && uint8_t(c) < 0x80; })) {
+    out = text;
+    return true;
+  }
   UErrorCode st = U_ZERO_ERROR;
   int32_t n = 0;
   u_strFromUTF8(nullptr, 0, &n, text.data(), int32_t(text.size()), &st);
@@ -263,11 +281,11 @@ bool toCodePage(const std::string &text, const CodePage &page, std::string &out,
   return true;
 }
 
-bool byteCompareTable(const std::string &language, const CodePage &page, std::vector<uint32_t> &table,
-                      std::string &why) {
+bool byteCompareTable(const std::string &language, const CodePage &page, std::vector<uint32_t> &table, std::string &why,
+                      bool punctuationIgnorable) {
   const std::vector<uint16_t> units(page.unit.begin(), page.unit.end());
   std::vector<std::vector<uint16_t>> masses;
-  if (!unitMasses(language, units, masses, why)) return false;
+  if (!unitMasses(language, units, punctuationIgnorable, masses, why)) return false;
   table.assign(TRV_BYTE_CMP_ENTRIES + 1, 0);
   std::vector<uint32_t> records;
   uint32_t count = 0;
@@ -294,8 +312,8 @@ bool byteCompareTable(const std::string &language, const CodePage &page, std::ve
   return true;
 }
 
-bool wideCompareTable(const std::string &language, const std::set<uint16_t> &given, Bytes &table,
-                      std::string &why) {
+bool wideCompareTable(const std::string &language, const std::set<uint16_t> &given, Bytes &table, std::string &why,
+                      bool punctuationIgnorable) {
   std::set<uint16_t> units = given;
   std::string locale;
   if (!icuLocale(language, locale)) {
@@ -324,7 +342,7 @@ bool wideCompareTable(const std::string &language, const std::set<uint16_t> &giv
   units.erase(0);
   const std::vector<uint16_t> list(units.begin(), units.end());
   std::vector<std::vector<uint16_t>> masses;
-  if (!unitMasses(language, list, masses, why)) return false;
+  if (!unitMasses(language, list, punctuationIgnorable, masses, why)) return false;
 
   std::vector<CmpSimpleEntry> simple;
   std::vector<CmpComplexEntry> complex;

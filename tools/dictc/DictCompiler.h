@@ -142,6 +142,10 @@ struct DictSource {
   std::vector<DictLangStrings> langs;
   std::optional<Bytes> phon, vers;  // "PHON" 0 and "VERS" 0, stored as given
   std::string secondTableLanguage;  // Unicode: also write "COMP" 1 for this language
+  // Punctuation and ASCII symbols are ignorable in the compare tables:
+  // "hello" and "Hello!" collate alike (the importers set it, as dictd and
+  // StarDict users expect).
+  bool punctuationIgnorable = false;
 };
 
 enum class LengthMode { kNone, kAll, kAbove };

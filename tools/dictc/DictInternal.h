@@ -8,6 +8,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "tools/common/BitWriter.h"
@@ -45,9 +46,11 @@ Bytes codePageResource(const CodePage &page);
 // Compare tables from ICU's primary collation elements for the language.
 // Byte table: host-order 32-bit words (StrCMP reads it as it is). Wide table:
 // the little-endian image, lookup by sorted units.
-bool byteCompareTable(const std::string &language, const CodePage &page, std::vector<uint32_t> &table,
-                      std::string &why);
-bool wideCompareTable(const std::string &language, const std::set<uint16_t> &units, Bytes &table, std::string &why);
+// punctuationIgnorable: punctuation and the other ASCII marks ("+", "$") get no mass.
+bool byteCompareTable(const std::string &language, const CodePage &page, std::vector<uint32_t> &table, std::string &why,
+                      bool punctuationIgnorable = false);
+bool wideCompareTable(const std::string &language, const std::set<uint16_t> &units, Bytes &table, std::string &why,
+                      bool punctuationIgnorable = false);
 
 // ---- Prefix codes and trees (PrefixCode.cpp) ---------------------------------
 struct TreeHeader {
@@ -77,9 +80,17 @@ struct CodedTree {
   bool chars = false;
   unsigned longest = 0;
   std::map<std::string, std::pair<uint32_t, unsigned>> codes;  // symbol -> code value, length
+  // The same for symbols of up to 3 bytes, by packedSymbol: one hash lookup
+  // a symbol while a large dictionary is encoded.
+  std::unordered_map<uint32_t, std::pair<uint32_t, unsigned>> shortCodes;
+  static uint32_t packedSymbol(std::string_view s) {
+    uint32_t v = uint32_t(s.size()) << 24;
+    for (size_t k = 0; k < s.size(); ++k) v |= uint32_t(uint8_t(s[k])) << (8 * k);
+    return v;
+  }
   // Writes text and the end symbol. Every symbol must have a code.
   void encode(std::string_view text, MsbBitWriter &out) const;
-  void encodeSymbol(const std::string &symbol, MsbBitWriter &out) const;
+  void encodeSymbol(std::string_view symbol, MsbBitWriter &out) const;
   uint64_t bits(std::string_view text) const;
 };
 // Falls back from characters to bytes when the character tree would not fit

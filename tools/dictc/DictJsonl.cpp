@@ -123,7 +123,7 @@ bool dictionaryLine(const Line &l, DictSource &s, std::string &why) {
   const Line d(l["dictionary"], l.where());
   if (!d.keys({"id", "language", "pairLanguage", "unicode", "codePages", "author", "site", "fullName", "shortName",
                "thematicName", "description", "pairName", "languageName", "pairLanguageName", "shortPairName",
-               "secondTableLanguage", "phon", "vers"},
+               "secondTableLanguage", "phon", "vers", "punctuationIgnorable"},
               why))
     return false;
   std::vector<std::string> pages;
@@ -135,7 +135,7 @@ bool dictionaryLine(const Line &l, DictSource &s, std::string &why) {
       !d.text("pairName", s.pairName, why) || !d.text("languageName", s.languageName, why) ||
       !d.text("pairLanguageName", s.pairLanguageName, why) || !d.text("shortPairName", s.shortPairName, why) ||
       !d.text("secondTableLanguage", s.secondTableLanguage, why) || !d.hex("phon", s.phon, why) ||
-      !d.hex("vers", s.vers, why))
+      !d.hex("vers", s.vers, why) || !d.flag("punctuationIgnorable", s.punctuationIgnorable, why))
     return false;
   if (d.has("codePages")) s.codePages = pages;
   return true;

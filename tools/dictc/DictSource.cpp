@@ -254,11 +254,12 @@ bool prepareDictionary(const DictSource &s, const DictOptions &opt, const std::s
         for (char16_t u : utf16(norm)) units.insert(u);
     }
     for (uint16_t u = 0x20; u < 0x7F; ++u) units.insert(u);
-    if (!wideCompareTable(s.language, units, d.wideTable, why)) return fail(why);
-    if (!s.secondTableLanguage.empty() && !wideCompareTable(s.secondTableLanguage, units, d.secondTable, why))
+    if (!wideCompareTable(s.language, units, d.wideTable, why, s.punctuationIgnorable)) return fail(why);
+    if (!s.secondTableLanguage.empty() &&
+        !wideCompareTable(s.secondTableLanguage, units, d.secondTable, why, s.punctuationIgnorable))
       return fail(why);
   } else {
-    if (!byteCompareTable(s.language, d.pages[0], d.byteTable, why)) return fail(why);
+    if (!byteCompareTable(s.language, d.pages[0], d.byteTable, why, s.punctuationIgnorable)) return fail(why);
     // The wide table the decoder builds from it at open, for the secondary
     // index and to check that both collations agree.
     const Bytes unic = codePageResource(d.pages[0]);
@@ -284,6 +285,7 @@ bool prepareDictionary(const DictSource &s, const DictOptions &opt, const std::s
                        std::min(a.word.stored.size(), b.word.stored.size()) + 1) < 0;
   });
   uint32_t group = 0;
+  d.words.reserve(items.size());
   for (size_t i = 0; i < items.size(); ++i) {
     PreparedWord &w = items[i].word;
     if (i) {

@@ -13,12 +13,20 @@ namespace trvtools::dictc {
 namespace fmt = trv::dict;
 
 std::vector<Bytes> streamPages(const Bytes &stream) {
-  Bytes padded = stream;
-  padded.resize(padded.size() + 5, 0);  // the decoder's window reaches 5 bytes ahead
-  if (padded.size() % fmt::kPageSize == 0) padded.push_back(0);
+  // The stream and 5 zero bytes (the decoder's window reaches 5 bytes
+  // ahead), and one more when that ends a page; cut without a padded copy of
+  // a stream that may be tens of megabytes.
+  size_t padded = stream.size() + 5;
+  if (padded % fmt::kPageSize == 0) ++padded;
   std::vector<Bytes> pages;
-  for (size_t at = 0; at < padded.size(); at += fmt::kPageSize)
-    pages.emplace_back(padded.begin() + long(at), padded.begin() + long(std::min(padded.size(), at + fmt::kPageSize)));
+  pages.reserve((padded + fmt::kPageSize - 1) / fmt::kPageSize);
+  for (size_t at = 0; at < padded; at += fmt::kPageSize) {
+    Bytes page(std::min(padded, at + fmt::kPageSize) - at, 0);
+    if (at < stream.size())
+      std::copy(stream.begin() + long(at), stream.begin() + long(std::min(stream.size(), at + page.size())),
+                page.begin());
+    pages.push_back(std::move(page));
+  }
   return pages;
 }
 
@@ -48,38 +56,40 @@ struct CodedPiece {
 };
 
 struct Translation {
-  std::string kind;  // one byte per piece: its tree
-  std::vector<CodedPiece> pieces;
+  std::string kind;   // one byte per piece: its tree
   MsbBitWriter body;  // kind, jump field, pieces
   bool flagged = false;
 };
 
-bool resolvePieces(const Prepared &d, const Prepared *pair, std::vector<Translation> &out, std::string &why) {
-  out.assign(d.words.size(), {});
-  for (size_t i = 0; i < d.words.size(); ++i) {
-    const DictEntry &e = *d.words[i].entry;
-    for (const DictPiece &p : e.pieces) {
-      const DictStyle &st = d.styles.at(p.style);
-      CodedPiece cp{p.style, {}, -1};
-      if (st.kind == StyleKind::kCoded) {
-        if (!storeText(d, st.codePage, p.text, cp.text, why)) return false;
-      } else if (st.kind == StyleKind::kLink && (st.link == LinkKind::kSameDict || st.link == LinkKind::kPairDict)) {
-        const bool toPair = st.link == LinkKind::kPairDict;
-        const std::string place = at(e.where) + "word " + quote(e.word) + ": link to " + quote(p.text);
-        if (toPair && !pair) {
-          why = place + ": the dictionary has no pair";
-          return false;
-        }
-        uint32_t n;
-        if (!findWord(toPair ? *pair : d, p.text, n)) {
-          why = place + ": no such word in " + (toPair ? "the pair dictionary" : "this dictionary");
-          return false;
-        }
-        cp.link = n;
+// The pieces of entry i as they go into the stream, and its kind string.
+// Resolved again for each pass over the entries, so that a large dictionary
+// is never held twice.
+bool resolvePieces(const Prepared &d, const Prepared *pair, size_t i, std::string &kind, std::vector<CodedPiece> &out,
+                   std::string &why) {
+  const DictEntry &e = *d.words[i].entry;
+  kind.clear();
+  out.clear();
+  for (const DictPiece &p : e.pieces) {
+    const DictStyle &st = d.styles.at(p.style);
+    CodedPiece cp{p.style, {}, -1};
+    if (st.kind == StyleKind::kCoded) {
+      if (!storeText(d, st.codePage, p.text, cp.text, why)) return false;
+    } else if (st.kind == StyleKind::kLink && (st.link == LinkKind::kSameDict || st.link == LinkKind::kPairDict)) {
+      const bool toPair = st.link == LinkKind::kPairDict;
+      auto place = [&] { return at(e.where) + "word " + quote(e.word) + ": link to " + quote(p.text); };
+      if (toPair && !pair) {
+        why = place() + ": the dictionary has no pair";
+        return false;
       }
-      out[i].kind.push_back(char(p.style));
-      out[i].pieces.push_back(std::move(cp));
+      uint32_t n;
+      if (!findWord(toPair ? *pair : d, p.text, n)) {
+        why = place() + ": no such word in " + (toPair ? "the pair dictionary" : "this dictionary");
+        return false;
+      }
+      cp.link = n;
     }
+    kind.push_back(char(p.style));
+    out.push_back(std::move(cp));
   }
   return true;
 }
@@ -388,15 +398,16 @@ bool encodeDictionary(const Prepared &d, const Prepared *pair, const DictOptions
   out.linkIndexBits = bitsFor(std::max<size_t>({n, pair ? pair->words.size() : 0, 1}) - 1);
 
   // Translations: trees of the kind strings and of each coded style.
-  std::vector<Translation> tr;
-  if (!resolvePieces(d, pair, tr, why)) return false;
+  std::vector<Translation> tr(n);
+  std::vector<CodedPiece> pieces;
   SymbolCounts kindCounts(false);
   std::map<unsigned, SymbolCounts> styleCounts;
   for (const auto &[t, st] : d.styles)
     if (st.kind == StyleKind::kCoded) styleCounts.emplace(t, SymbolCounts(d.unicode));
-  for (const Translation &t : tr) {
-    kindCounts.addText(t.kind);
-    for (const CodedPiece &p : t.pieces)
+  for (size_t i = 0; i < n; ++i) {
+    if (!resolvePieces(d, pair, i, tr[i].kind, pieces, why)) return false;
+    kindCounts.addText(tr[i].kind);
+    for (const CodedPiece &p : pieces)
       if (d.styles.at(p.tree).kind == StyleKind::kCoded) styleCounts.at(p.tree).addText(p.text);
   }
   std::vector<CodedTree> trees(d.treeCount);
@@ -429,8 +440,10 @@ bool encodeDictionary(const Prepared &d, const Prepared *pair, const DictOptions
   std::vector<MsbBitWriter> rests(n);
   uint64_t longestJump = 0;
   reportProgress(opt, "encode", 0, n);
+  std::string kind;
   for (size_t i = 0; i < n; ++i) {
-    for (const CodedPiece &p : tr[i].pieces) {
+    if (!resolvePieces(d, pair, i, kind, pieces, why)) return false;
+    for (const CodedPiece &p : pieces) {
       if (p.link >= 0)
         rests[i].put(uint64_t(p.link), out.linkIndexBits);
       else if (d.styles.at(p.tree).kind == StyleKind::kCoded)

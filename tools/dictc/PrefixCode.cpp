@@ -3,6 +3,7 @@
 // a whole symbol from the next 8 (or 32) bits.
 #include <algorithm>
 #include <numeric>
+#include <stdexcept>
 
 #include "decoder/DictFormat.h"
 #include "tools/dictc/DictInternal.h"
@@ -228,9 +229,11 @@ bool buildFrom(const std::map<std::string, uint64_t> &counts, unsigned limit, bo
   out.fast.clear();
   if (fast && symbols.size() <= kMaxFastRecords) out.fast = fastTable(symbols);
   out.codes.clear();
+  out.shortCodes.clear();
   out.longest = 0;
   for (const Symbol &s : symbols) {
     out.codes[s.bytes] = {s.code, s.length};
+    if (s.bytes.size() <= 3) out.shortCodes[CodedTree::packedSymbol(s.bytes)] = {s.code, s.length};
     out.longest = std::max(out.longest, s.length);
   }
   return true;
@@ -259,16 +262,24 @@ Bytes plainTree(const TreeHeader &header, std::string_view body) {
   return b;
 }
 
-void CodedTree::encodeSymbol(const std::string &symbol, MsbBitWriter &out) const {
-  const auto &[code, length] = codes.at(symbol);
+void CodedTree::encodeSymbol(std::string_view symbol, MsbBitWriter &out) const {
+  if (symbol.size() <= 3) {
+    const auto it = shortCodes.find(packedSymbol(symbol));
+    if (it == shortCodes.end()) throw std::out_of_range("a symbol without a code");
+    out.put(it->second.first, it->second.second);
+    return;
+  }
+  const auto &[code, length] = codes.at(std::string(symbol));
   out.put(code, length);
 }
 
 void CodedTree::encode(std::string_view text, MsbBitWriter &out) const {
-  std::vector<std::string_view> symbols;
-  splitSymbols(text, chars, symbols);
-  for (std::string_view s : symbols) encodeSymbol(std::string(s), out);
-  encodeSymbol(std::string(1, '\0'), out);
+  for (size_t i = 0; i < text.size();) {
+    const size_t n = chars ? std::min(utf8Length(uint8_t(text[i])), text.size() - i) : 1;
+    encodeSymbol(text.substr(i, n), out);
+    i += n;
+  }
+  encodeSymbol(std::string_view("\0", 1), out);
 }
 
 uint64_t CodedTree::bits(std::string_view text) const {

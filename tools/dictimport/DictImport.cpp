@@ -9,7 +9,9 @@
 #include <chrono>
 #include <cstdio>
 #include <fstream>
+#include <mutex>
 #include <sstream>
+#include <thread>
 #include <unordered_set>
 
 namespace trvtools::dictimport {
@@ -254,6 +256,8 @@ bool readInput(const std::string &path, const ImportOptions &options, Imported &
   // The compiler's own sources need nothing resolved: their links are final.
   out = Imported{};
   if (!dictc::readSourceFile(path, out.source, error)) return false;
+  // A table is looked up as the other imports are; JSON Lines says what it wants.
+  if (endsWith(path, ".tsv")) out.source.punctuationIgnorable = true;
   out.report.summary.push_back(path + ": " + std::to_string(out.source.entries.size()) + " entries");
   return true;
 }
@@ -283,7 +287,25 @@ bool importDictionary(const std::string &path, const ImportOptions &options, dic
 bool importPair(const std::string &first, const std::string &second, const ImportOptions &options,
                 dictc::DictSource &outFirst, dictc::DictSource &outSecond, ImportReport &report, std::string *error) {
   Imported a, b;
-  if (!readInput(first, options, a, error) || !readInput(second, options, b, error)) return false;
+  // The two inputs are read at once, each on its own thread; their progress
+  // reaches the caller one report at a time.
+  std::mutex progressLock;
+  ImportOptions serial = options;
+  if (options.progress)
+    serial.progress = [&](const Progress &p) {
+      const std::lock_guard<std::mutex> hold(progressLock);
+      options.progress(p);
+    };
+  std::string secondError;
+  bool secondRead = false;
+  std::thread reader([&] { secondRead = readInput(second, serial, b, &secondError); });
+  const bool firstRead = readInput(first, serial, a, error);
+  reader.join();
+  if (!firstRead) return false;
+  if (!secondRead) {
+    if (error) *error = secondError;
+    return false;
+  }
   const size_t references = a.references.size() + b.references.size();
   detail::Meter meter(options.progress, "links", references);
   resolveLinks(a, &b);

@@ -163,6 +163,8 @@ bool readDictd(const std::string &indexPath, const std::string &dictPath, const 
   reading.finish(db.articles.size());
   dictc::DictSource &s = out.source;
   s.unicode = true;  // FreeDict text is UTF-8 with IPA: no code page holds it
+  // dictd's keys drop punctuation: "hello" leads to "Hello!" and "coop" to "co-op".
+  s.punctuationIgnorable = true;
   s.styles = importStyles();
   guessLanguages(indexPath, s);
   if (s.id.empty()) {
@@ -193,6 +195,8 @@ bool readDictd(const std::string &indexPath, const std::string &dictPath, const 
   // other keys, which the secondary index keeps.
   std::unordered_map<std::string_view, size_t> entryOfText;
   std::vector<std::vector<std::string>> keysOf;  // per entry: its forms, folded
+  // At most one entry an article: no room left over once the list is large.
+  s.entries.reserve(db.articles.size());
   detail::Meter parsing(options.progress, "parse", db.articles.size());
   size_t refused = 0, secondary = 0, done = 0;
   for (const dictd::Article &a : db.articles) {
@@ -262,6 +266,9 @@ bool readDictd(const std::string &indexPath, const std::string &dictPath, const 
     }
     entryOfText.emplace(a.text, number);
     keysOf.push_back(std::move(keys));
+    // Grown piece by piece and text by text: up to twice the room otherwise.
+    e.pieces.shrink_to_fit();
+    for (DictPiece &p : e.pieces) p.text.shrink_to_fit();
     s.entries.push_back(std::move(e));
   }
   parsing.finish(done);

@@ -288,6 +288,7 @@ bool readStarDict(const std::string &ifoPath, const ImportOptions &options, Impo
 
   dictc::DictSource &s = out.source;
   s.unicode = true;
+  s.punctuationIgnorable = true;  // as with dictd: "hello" finds "Hello!"
   s.styles = importStyles();
   s.fullName = detail::latin1(settings["bookname"], 63);
   s.author = detail::latin1(settings["author"], 63);

@@ -17,6 +17,12 @@ struct Failure : std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+// A failure with an exit status of its own (documented by the command).
+struct StatusFailure : Failure {
+  StatusFailure(int status, const std::string &what) : Failure(what), status(status) {}
+  int status;
+};
+
 // A command line the command cannot read: printed as "<command>: <what>" with
 // a pointer to --help, exit status 2.
 struct UsageError : std::runtime_error {

@@ -7,7 +7,7 @@
 namespace tarvik {
 
 extern const Command kDictBuildCommand, kDictInfoCommand, kDictListCommand, kDictLookupCommand, kDictMatchCommand,
-    kDictFuzzyCommand;
+    kDictFuzzyCommand, kDictServeCommand;
 
 }  // namespace tarvik
 

@@ -82,6 +82,18 @@ std::string describeDictCode(int code) {
     case kTrvErrInflateState:
       what = "the packed word list is damaged";
       break;
+    case kTrvErrLanguageMismatch:
+      what = "its languages differ from the other dictionaries'";
+      break;
+    case kTrvErrNoPairMatch:
+      what = "no dictionary has exactly the language pair of the merge";
+      break;
+    case kTrvErrUnicodeDict:
+      what = "a Unicode dictionary cannot join a single-byte merge";
+      break;
+    case kTrvErrMergeNotReady:
+      what = "the merge is not ready (this build's merger does not do it yet)";
+      break;
     default:
       return describeCode(code);
   }
@@ -216,19 +228,25 @@ int Dictionary::compare(const std::u16string &a, const std::u16string &b) {
   return r < 0 ? -1 : r > 0 ? 1 : 0;
 }
 
-std::vector<int32_t> Dictionary::secondaryWords(const std::u16string &text) {
-  std::vector<int32_t> words;
-  if (!ctx_->hasSecondaryIndex || ctx_->secondaryCount == 0 || text.empty()) return words;
-  check(ExtractorGetSIByText(ctx(), reinterpret_cast<const uint16_t *>(text.c_str())), "secondary search");
+int secondaryWordNumbers(ExtractorContext *ctx, const std::u16string &text, std::vector<int32_t> &words) {
+  words.clear();
+  if (!ctx->hasSecondaryIndex || ctx->secondaryCount == 0 || text.empty()) return 0;
+  if (const int code = ExtractorGetSIByText(ctx, reinterpret_cast<const uint16_t *>(text.c_str()))) return code;
   const uint16_t *item = nullptr;
   int32_t count = 0;
-  check(ExtractorGetCurrentSI(ctx(), nullptr, &item, &count), "secondary item");
-  if (compare(reinterpret_cast<const char16_t *>(item), text) != 0) return words;
+  if (const int code = ExtractorGetCurrentSI(ctx, nullptr, &item, &count)) return code;
+  if (int16_t(StrWCMP(item, reinterpret_cast<const uint16_t *>(text.c_str()), ctx->compareTable)) != 0) return 0;
   for (int32_t k = 0; k < count; ++k) {
     int32_t w = -1;
-    check(ExtractorGetCurrentSIValue(ctx(), k, &w), "secondary item");
+    if (const int code = ExtractorGetCurrentSIValue(ctx, k, &w)) return code;
     words.push_back(w);
   }
+  return 0;
+}
+
+std::vector<int32_t> Dictionary::secondaryWords(const std::u16string &text) {
+  std::vector<int32_t> words;
+  check(secondaryWordNumbers(ctx(), text, words), "secondary search");
   return words;
 }
 

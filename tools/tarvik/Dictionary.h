@@ -41,6 +41,10 @@ std::string toUtf8(std::u16string_view units);
 // that are not printable ASCII shown as "?".
 std::string codeLetters(uint32_t code);
 
+// The word numbers an item of ctx's secondary index equal to text leads to
+// (none without such an item or without the index); a decoder code on failure.
+int secondaryWordNumbers(ExtractorContext *ctx, const std::u16string &text, std::vector<int32_t> &words);
+
 // An open dictionary.
 class Dictionary {
  public:

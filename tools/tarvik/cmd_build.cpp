@@ -16,8 +16,10 @@
 #include <vector>
 
 #include "sound/SoundFormat.h"
+#include "tools/resdb/ResourceDbWriter.h"
 #include "tools/soundbase/SoundBaseCompiler.h"
 #include "tools/tarvik/Cli.h"
+#include "tools/tarvik/Interrupt.h"
 #include "tools/tarvik/Progress.h"
 #include "tools/tarvik/SoundBase.h"
 
@@ -124,6 +126,8 @@ bool compile(const BasePath &out, const std::vector<Entry> &entries, trvtools::S
   Progress progress(showProgress, "encoding", entries.size());
   // The compiler reports from its encoding threads, one call at a time.
   if (showProgress) opt.progress = [&progress](size_t done, size_t) { progress.update(done); };
+  // The base streams into its temporary file while it encodes: an interruption removes it.
+  const RemoveOnInterrupt guard({temporaryFileOf(trvtools::ResourceDbWriter::fileName(out.folder, out.identifier))});
   return trvtools::writeSoundBase(out.folder, out.identifier, texts, source, opt, &error);
 }
 

@@ -12,7 +12,9 @@
 #include <string>
 
 #include "tools/dictimport/DictImport.h"
+#include "tools/resdb/ResourceDbWriter.h"
 #include "tools/tarvik/DictCommands.h"
+#include "tools/tarvik/Interrupt.h"
 #include "tools/tarvik/Progress.h"
 #include "tools/tarvik/SoundBase.h"
 
@@ -185,6 +187,10 @@ int runBuild(const Args &args) {
     std::filesystem::create_directories(folder, ec);
     if (ec) throw Failure("cannot make the output folder '" + folder + "': " + ec.message());
   }
+  std::vector<std::string> temporary;
+  for (const dictc::DictImage &img : build.images)
+    temporary.push_back(temporaryFileOf(trvtools::ResourceDbWriter::fileName(folder, trvtools::identifier(img.id))));
+  const RemoveOnInterrupt guard(temporary);
   if (!dictc::writeDictionaries(folder, build, &error)) throw Failure(error);
   meter.finish();
 

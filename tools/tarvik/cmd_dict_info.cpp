@@ -6,6 +6,7 @@
 
 #include "tarvik/errors.h"
 #include "tools/tarvik/DictCommands.h"
+#include "tools/tarvik/DictSet.h"
 #include "tools/tarvik/Dictionary.h"
 
 namespace tarvik {
@@ -39,9 +40,7 @@ std::string indented(const std::string &text, const char *indent) {
   return out + "\n";
 }
 
-int runInfo(const Args &args) {
-  if (args.operands().size() != 1) throw UsageError(args.operands().empty() ? "missing DICT" : "too many operands");
-  Dictionary dict(args.operands()[0]);
+std::string describe(Dictionary &dict) {
   ExtractorContext *ctx = dict.ctx();
 
   std::string out;
@@ -94,8 +93,34 @@ int runInfo(const Args &args) {
     out += "  " + dict.infoName(n) + "\n";
     out += indented(dict.infoText(n).plain(), "    ");
   }
+  return out;
+}
+
+int runInfo(const Args &args) {
+  const DictChoice choice = chooseDictionaries(args);
+  if (args.operands().size() > choice.firstQuery) throw UsageError("too many operands");
+  if (choice.files.size() == 1) {
+    Dictionary dict(choice.files[0]);
+    writeOut(describe(dict));
+    if (!dict.pairProblem().empty()) throw Failure(dict.pairProblem());
+    return 0;
+  }
+  // The merge as a whole, then each dictionary as it describes itself.
+  MergedDictionaries merge(choice.files);
+  std::string out = line("merge", std::to_string(merge.names().size()) + " dictionaries");
+  out += line("words", std::to_string(merge.wordCount()) + " (every dictionary's words together)");
+  out += line("language", languageText(merge.ctx()->thisLanguage));
+  out += line("pair language", languageText(merge.ctx()->pairLanguage));
+  for (size_t d = 0; d < merge.names().size(); ++d)
+    out += line(("dictionary " + std::to_string(d + 1)).c_str(), merge.files()[d] + "  " + merge.names()[d]);
+  std::string problems;
+  for (const std::string &file : merge.files()) {
+    Dictionary dict(file);
+    out += "\n" + describe(dict);
+    if (problems.empty()) problems = dict.pairProblem();
+  }
   writeOut(out);
-  if (!dict.pairProblem().empty()) throw Failure(dict.pairProblem());
+  if (!problems.empty()) throw Failure(problems);
   return 0;
 }
 
@@ -135,12 +160,42 @@ void listSecondary(Dictionary &dict, const Args &args, int64_t count) {
   writeOut(out);
 }
 
+// The merged word list: each headword once, numbered by its first merged index.
+void listMerged(const Args &args, const DictChoice &choice, int64_t count) {
+  if (args.has("secondary")) throw UsageError("--secondary lists one dictionary's secondary index");
+  MergedDictionaries merge(choice.files);
+  std::string word, previous, out;
+  bool more = false;
+  if (auto v = args.value("from")) {
+    more = merge.seek(toUnits(*v, "the word"), word);
+    // The last headword stands for "every word is before it" too.
+    if (more && merge.compare(toUnits(word, "a headword"), toUnits(*v, "the word")) < 0) more = false;
+  } else {
+    const int32_t first = args.value("number") ? int32_t(parseNumber(*args.value("number"), 0, INT32_MAX, "-n")) : 0;
+    more = merge.seekIndex(first, word);
+  }
+  for (bool first = true; more && count > 0; more = merge.next(word), first = false) {
+    // A dictionary holding the word twice gives it twice in a row: one headword.
+    if (!first && word == previous) continue;
+    out += std::to_string(merge.currentIndex()) + "\t" + word + "\n";
+    previous = word;
+    --count;
+    if (out.size() > 1 << 16) writeOut(out), out.clear();
+  }
+  writeOut(out);
+}
+
 int runList(const Args &args) {
-  if (args.operands().size() != 1) throw UsageError(args.operands().empty() ? "missing DICT" : "too many operands");
+  const DictChoice choice = chooseDictionaries(args);
+  if (args.operands().size() > choice.firstQuery) throw UsageError("too many operands");
   if (args.has("from") && args.has("number")) throw UsageError("give either --from or -n");
   int64_t count = INT64_MAX;
   if (auto v = args.value("count")) count = parseNumber(*v, 0, INT64_MAX, "--count");
-  Dictionary dict(args.operands()[0]);
+  if (choice.files.size() > 1) {
+    listMerged(args, choice, count);
+    return 0;
+  }
+  Dictionary dict(choice.files[0]);
   if (args.has("secondary")) {
     listSecondary(dict, args, count);
     return 0;
@@ -158,14 +213,15 @@ int runList(const Args &args) {
 }
 
 constexpr OptionSpec kListOptions[] = {
-    {"from", 'f', true}, {"number", 'n', true}, {"count", 'c', true}, {"secondary", 's', false}};
+    {"from", 'f', true}, {"number", 'n', true}, {"count", 'c', true}, {"secondary", 's', false}, {"dict", 'd', true}};
+constexpr OptionSpec kInfoOptions[] = {{"dict", 'd', true}};
 
 }  // namespace
 
 const Command kDictInfoCommand{
-    "info",
-    "print a dictionary's names, languages, version, word count, flags and information texts",
+    "info", "print a dictionary's names, languages, version, word count, flags and information texts",
     "usage: tarvik dict info DICT\n"
+    "       tarvik dict info -d DICT|FOLDER...\n"
     "\n"
     "Prints what the dictionary DICT (FOLDER/ID.prc) says about itself, one\n"
     "field a line (\"label:\" padded to 20 columns, then the value): file,\n"
@@ -178,28 +234,40 @@ const Command kDictInfoCommand{
     "language, pair language, author, site, description), and the number of\n"
     "information texts, each then shown as its name and its text indented.\n"
     "\n"
-    "Exit status: 0, 1 when the dictionary cannot be read (or its pair\n"
+    "With -d (again and again, or -d FOLDER for every dictionary in FOLDER) two\n"
+    "or more dictionaries of one language pair are merged: the merge is shown\n"
+    "first (merge, words of all together, language, pair language, and each\n"
+    "dictionary's file and name as \"dictionary N:\"), then every dictionary as\n"
+    "above, after a blank line.\n"
+    "\n"
+    "Exit status: 0, 1 when a dictionary cannot be read (or its pair\n"
     "dictionary cannot be opened: everything else is printed first), 2 for a\n"
-    "bad command line.\n",
-    {},
-    runInfo};
+    "bad command line, 3 when the dictionaries given together are not of one\n"
+    "language pair.\n",
+    kInfoOptions, runInfo};
 
 const Command kDictListCommand{"list", "print the word list or the secondary index, from a word or a number",
                                "usage: tarvik dict list DICT [--from WORD | -n NUMBER] [--count N] [--secondary]\n"
+                               "       tarvik dict list -d DICT|FOLDER... [--from WORD | -n NUMBER] [--count N]\n"
                                "\n"
                                "Prints the words of DICT in dictionary order, one a line: the word's\n"
-                               "number, a TAB and the word.\n"
+                               "number, a TAB and the word. Two or more dictionaries of one language\n"
+                               "pair given with -d (again and again, or -d FOLDER) are listed merged:\n"
+                               "each headword once, numbered by its first place in the merged list\n"
+                               "(which counts a word once for every dictionary that holds it).\n"
                                "\n"
                                "options:\n"
                                "  -f, --from WORD     start at the first word not before WORD\n"
                                "  -n, --number N      start at word N (from 0)\n"
                                "  -c, --count N       print at most N words\n"
+                               "  -d, --dict DICT     a dictionary, or FOLDER: every one in it (repeatable)\n"
                                "  -s, --secondary     list the secondary index instead: the item's number,\n"
                                "                      a TAB, its text, a TAB and the words it leads to,\n"
                                "                      separated by \", \"\n"
                                "\n"
-                               "Exit status: 0, 1 when the dictionary cannot be read (or has no secondary\n"
-                               "index for --secondary), 2 for a bad command line.\n",
+                               "Exit status: 0, 1 when a dictionary cannot be read (or has no secondary\n"
+                               "index for --secondary), 2 for a bad command line, 3 when the\n"
+                               "dictionaries given together are not of one language pair.\n",
                                kListOptions, runList};
 
 }  // namespace tarvik

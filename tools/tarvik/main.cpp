@@ -17,7 +17,8 @@ const Command *const kSoundCommands[] = {&tarvik::kBuildCommand, &tarvik::kInfoC
                                          &tarvik::kFindCommand, &tarvik::kSayCommand};
 const Command *const kDictCommands[] = {&tarvik::kDictBuildCommand, &tarvik::kDictInfoCommand,
                                         &tarvik::kDictListCommand,  &tarvik::kDictLookupCommand,
-                                        &tarvik::kDictMatchCommand, &tarvik::kDictFuzzyCommand};
+                                        &tarvik::kDictMatchCommand, &tarvik::kDictFuzzyCommand,
+                                        &tarvik::kDictServeCommand};
 
 std::string soundHelp() {
   std::string text =
@@ -44,7 +45,8 @@ std::string dictHelp() {
       "Compiles dictionaries and looks words up in them. DICT is the path of a\n"
       "dictionary file, FOLDER/ID.prc, where ID is its identifier of one to four\n"
       "bytes. Commands that take words read them from standard input, one a\n"
-      "line, when none is given.\n"
+      "line, when none is given. Dictionaries of one language pair given with\n"
+      "-d DICT (again and again) or -d FOLDER are looked up merged.\n"
       "\n"
       "commands:\n";
   for (const Command *c : kDictCommands) {
@@ -84,6 +86,9 @@ int runCommand(const std::string &area, const Command &c, int argc, char **argv)
     return status;
   } catch (const tarvik::UsageError &e) {
     return usage(who, e.what(), who);
+  } catch (const tarvik::StatusFailure &e) {
+    std::fprintf(stderr, "%s: %s\n", who.c_str(), e.what());
+    return e.status;
   } catch (const tarvik::Failure &e) {
     std::fprintf(stderr, "%s: %s\n", who.c_str(), e.what());
   } catch (const std::bad_alloc &) {
