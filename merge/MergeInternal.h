@@ -48,6 +48,11 @@ inline uint16_t members(uint32_t mask) { return uint16_t(__builtin_popcount(mask
 // The active list of a member: the secondary index while filtered, in the
 // UTF-16 operations only.
 inline bool filtered(const ExtractorContext *x, bool wide) { return wide && x->filterState != 0; }
+// A filtered member without a secondary index has an empty active list:
+// there is nothing to position in it.
+inline bool emptyFiltered(const ExtractorContext *x, bool wide) {
+  return filtered(x, wide) && !x->hasSecondaryIndex;
+}
 inline int64_t activeCount(const ExtractorContext *x, bool wide) {
   return filtered(x, wide) ? int64_t(x->secondaryCount) : int64_t(x->wordCount);
 }

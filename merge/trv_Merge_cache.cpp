@@ -180,6 +180,9 @@ TRV_API int MergeCacheTestAndAdd(MergeContext *ctx, int32_t index) {
 
 TRV_API int MergeCacheSaveCurrent(MergeContext *ctx) {
   if (!ctx || ctx->cacheCapacity == 0 || !ctx->cacheEntries || !ready(ctx)) return 2;
+  // Before the first headword no step can yield the position again: the
+  // restore steps every member onto an entry, which would skip the first.
+  if (ctx->currentIndex < 0 || !ctx->groups[0]) return 1;
   const uint32_t n = ctx->dictionaryCount;
   const bool wide = ctx->isUnicode != 0;
   const uint32_t budget = kCacheUnits * n;

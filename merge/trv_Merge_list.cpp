@@ -57,6 +57,7 @@ int restartFromStart(MergeContext *ctx) {
 
 int jumpMember(MergeContext *ctx, uint32_t d, int32_t k, bool wide) {
   ExtractorContext *x = &ctx->dictionaries[d];
+  if (emptyFiltered(x, wide)) return kTrvOk;
   if (wide) {
     const int rc = ExtractorJumpByQAIndex(x, k, TRV_DECODE_WORD_ONLY);
     if (x->filterState) x->secondaryTextStream.start = kUnknownStart;

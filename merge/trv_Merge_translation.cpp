@@ -90,7 +90,12 @@ TRV_API int MergeGetCurrentTranslation(MergeContext *ctx, uint32_t j, uint32_t *
   ExtractorContext *x = &ctx->dictionaries[d];
   const int32_t index = ctx->isUnicode && x->filterState ? x->secondaryIndex : x->wordIndex;
   bool gotWord = false;
-  if (const int rc = deliver(ctx, x, index, gotWord); rc != kTrvOk) return rc;
+  if (const int rc = deliver(ctx, x, index, gotWord); rc != kTrvOk) {
+    // A translation broken off leaves the member before its entry; the next
+    // step would hand the entry out again. Put it back on the entry.
+    if (!(ctx->isUnicode && x->filterState) && x->wordIndex == index - 1) ExtractorRestoreAfterBreakTranslation(x);
+    return rc;
+  }
   if (!gotWord) return kTrvErrNoWordLeft;
   if (dictIndex) *dictIndex = uint32_t(d);
   return kTrvOk;
@@ -126,7 +131,8 @@ TRV_API int MergeGetTranslation(MergeContext *ctx, const MergeState *state, uint
   const uint32_t itemStart = x->secondaryTextStream.start;
   const uint32_t secondaryAt = secondary ? streamAddress(&x->secondaryTextStream) : 0;
   bool gotWord = false;
-  if (const int rc = deliver(ctx, x, state->indexes[d], gotWord); rc != kTrvOk) return rc;
+  // A failed or broken-off delivery moved the member too: restore first.
+  const int delivered = deliver(ctx, x, state->indexes[d], gotWord);
   if (secondary) {
     if (const int rc = ExtractorGoTo(x, &x->secondaryTextStream, secondaryAt); rc != kTrvOk) return rc;
     x->secondaryTextStream.start = itemStart;
@@ -149,6 +155,7 @@ TRV_API int MergeGetTranslation(MergeContext *ctx, const MergeState *state, uint
     MemMove(x->secondaryText, savedItem.get(), TRV_DECODER_WORD_BYTES);
     MemMove(x->secondaryTextW, savedItemW.get(), TRV_DECODER_WORDW_BYTES);
   }
+  if (delivered != kTrvOk) return delivered;
   if (!gotWord) return kTrvErrNoWordLeft;
   if (dictIndex) *dictIndex = uint32_t(d);
   return kTrvOk;
