@@ -147,10 +147,13 @@ int stepNext(MergeContext *ctx) {
   if (ctx->currentIndex >= words || int64_t(ctx->currentIndex) + ctx->translationCount >= words)
     return kTrvErrIndexRange;
   uint32_t *g = ctx->groups;
-  if (g[0] == 0) g[0] = n >= 32 ? 0xFFFFFFFFu : bit(n) - 1;
+  // An empty group list (after a jump or a restore) stands for every member.
+  // The list itself changes only once every decode succeeded, so that a
+  // failure never leaves a group without its count of translations.
+  const uint32_t first = g[0] ? g[0] : n >= 32 ? 0xFFFFFFFFu : bit(n) - 1;
   MemSet(ctx->fetched, n, 0);
   for (uint32_t d = 0; d < n; ++d) {
-    if (!(g[0] & bit(d))) continue;
+    if (!(first & bit(d))) continue;
     ExtractorContext *x = &ctx->dictionaries[d];
     if (atLastEntry(x, W::kWide)) continue;
     const int32_t before = activeIndex(x, W::kWide);
@@ -203,7 +206,7 @@ int wordByIndex(MergeContext *ctx, int32_t t, uint16_t *count, const U **out) {
   }
   const int64_t ci = ctx->currentIndex, tc = ctx->translationCount;
   // A current headword exists, or the list stands before its first one.
-  const bool positioned = ctx->groups[0] != 0 && ci >= 0;
+  const bool positioned = ctx->groups[0] != 0 && ci >= 0 && tc > 0;
   if (positioned && t == ci) {
     takeResult(ctx);
     if (count) *count = uint16_t(tc);

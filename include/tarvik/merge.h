@@ -24,9 +24,9 @@
  * MergeAddDictionary opens each member into the context's dictionaries
  * array; MergeClose closes them and frees everything. Words handed out point
  * into the context (result words) or a member dictionary and stay valid
- * until the next operation on the merge. Stepping and positioning allocate
- * nothing. A merge is used by one thread at a time; different merges are
- * independent.
+ * until the next operation on the merge. Stepping allocates nothing (a
+ * positioning that jumps may load the pages it lands on). A merge is used by
+ * one thread at a time; different merges are independent.
  *
  * Readiness. The merged-list operations (stepping, positioning, search,
  * translations, filters) need a ready merge: every one of its n dictionaries

@@ -11,6 +11,7 @@
 #include "tarvik/container.h"
 #include "tarvik/decoder.h"
 #include "tarvik/fuzzy.h"
+#include "tarvik/merge.h"
 #include "tarvik/sound.h"
 
 #define TRV_P sizeof(void *)
@@ -182,7 +183,55 @@
   F(FuzzyReader, word, 4096)                         \
   F(FuzzyReader, wordW, 8192)                        \
   F(FuzzyReader, wordLength, 4)                      \
-  F(FuzzyReader, dictionary, TRV_P)
+  F(FuzzyReader, dictionary, TRV_P)                  \
+  F(MergeCacheEntry, firstAddresses, TRV_P)          \
+  F(MergeCacheEntry, secondAddresses, TRV_P)         \
+  F(MergeCacheEntry, indexes, TRV_P)                 \
+  F(MergeCacheEntry, mergedIndex, 4)                 \
+  F(MergeCacheEntry, words, TRV_P)                   \
+  F(MergeCacheEntry, wordsW, TRV_P)                  \
+  F(MergeCacheEntry, translationCount, 2)            \
+  F(MergeCacheEntry, groups, 32 * 4)                 \
+  F(MergeContext, dictionaries, TRV_P)               \
+  F(MergeContext, sortTable, TRV_P)                  \
+  F(MergeContext, sortTableSize, 4)                  \
+  F(MergeContext, secondSortTable, TRV_P)            \
+  F(MergeContext, secondSortTableSize, 4)            \
+  F(MergeContext, thisSymbols, TRV_P)                \
+  F(MergeContext, pairSymbols, TRV_P)                \
+  F(MergeContext, thisSymbolBitmap, TRV_P)           \
+  F(MergeContext, pairSymbolBitmap, TRV_P)           \
+  F(MergeContext, resultWord, TRV_P)                 \
+  F(MergeContext, resultWordW, TRV_P)                \
+  F(MergeContext, thisUnicodeTable, TRV_P)           \
+  F(MergeContext, pairUnicodeTable, TRV_P)           \
+  F(MergeContext, currentWords, TRV_P)               \
+  F(MergeContext, currentWordsW, TRV_P)              \
+  F(MergeContext, groups, TRV_P)                     \
+  F(MergeContext, currentIndex, 4)                   \
+  F(MergeContext, wordCount, 4)                      \
+  F(MergeContext, dictionaryCount, 2)                \
+  F(MergeContext, addedCount, 2)                     \
+  F(MergeContext, translationCount, 2)               \
+  F(MergeContext, callback, TRV_P)                   \
+  F(MergeContext, callbackData, TRV_P)               \
+  F(MergeContext, thisLanguage, 4)                   \
+  F(MergeContext, pairLanguage, 4)                   \
+  F(MergeContext, path, TRV_P)                       \
+  F(MergeContext, isUnicode, 1)                      \
+  F(MergeContext, directTable, 1)                    \
+  F(MergeContext, fetched, TRV_P)                    \
+  F(MergeContext, searchLow, TRV_P)                  \
+  F(MergeContext, searchMiddle, TRV_P)               \
+  F(MergeContext, searchHigh, TRV_P)                 \
+  F(MergeContext, cacheWords, TRV_P)                 \
+  F(MergeContext, cacheWordsW, TRV_P)                \
+  F(MergeContext, cacheCapacity, 4)                  \
+  F(MergeContext, cacheUsed, 4)                      \
+  F(MergeContext, cacheEntries, TRV_P)               \
+  F(MergeState, groups, TRV_P)                       \
+  F(MergeState, indexes, TRV_P)                      \
+  F(MergeState, currentIndex, 4)
 
 /* R(record, 1 when packed; 0 for a 4-byte aligned table record) */
 #define TRV_LAYOUT_RECORDS(R) \
@@ -200,7 +249,10 @@
   R(FuzzyResultW, 1)           \
   R(FuzzySearchContext, 1)     \
   R(FuzzyInput, 1)             \
-  R(FuzzyReader, 1)
+  R(FuzzyReader, 1)            \
+  R(MergeCacheEntry, 1)        \
+  R(MergeContext, 1)           \
+  R(MergeState, 1)
 
 TRV_BEGIN_DECLS
 
