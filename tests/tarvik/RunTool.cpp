@@ -9,7 +9,9 @@
 
 namespace trvtest {
 
-ToolRun runTarvik(const std::vector<std::string> &args) { return runProgram(TARVIK_PROGRAM, args); }
+ToolRun runTarvik(const std::vector<std::string> &args, const std::string &input) {
+  return runProgram(TARVIK_PROGRAM, args, input);
+}
 
 bool fileExists(const std::string &path) {
   struct stat st {};

@@ -13,8 +13,8 @@ namespace trvtest {
 
 using ToolRun = ProgramRun;
 
-// tarvik with args; standard input is /dev/null.
-ToolRun runTarvik(const std::vector<std::string> &args);
+// tarvik with args; standard input is the file `input` (/dev/null when empty).
+ToolRun runTarvik(const std::vector<std::string> &args, const std::string &input = "");
 
 bool fileExists(const std::string &path);
 

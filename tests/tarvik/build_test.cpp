@@ -3,6 +3,9 @@
 // written or changed when the build fails.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -151,7 +154,12 @@ TEST(ToolBuild, BadInputIsNamedAndLeavesNoBase) {
     const ToolRun r = runTarvik(args);
     EXPECT_EQ(r.status, 1) << c.name;
     EXPECT_EQ(r.err.rfind("tarvik sound build: " + c.err, 0), 0u) << c.name << ": " << r.err;
-    EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << c.name << ": one line: " << r.err;
+    // A fault of the input is one line, then the count; other failures one line.
+    const size_t nl = r.err.find('\n');
+    if (nl + 1 != r.err.size()) {
+      EXPECT_EQ(r.err.substr(nl + 1), "tarvik sound build: 1 fault in '" + c.args[0] + "'; no base written\n")
+          << c.name;
+    }
     EXPECT_FALSE(trvtest::fileExists(base)) << c.name;
   }
 
@@ -162,6 +170,64 @@ TEST(ToolBuild, BadInputIsNamedAndLeavesNoBase) {
   dir.write("list.txt", text("ok\tok.wav\nj\tjunk.wav\n"));
   EXPECT_EQ(runTarvik({"sound", "build", list, "-o", base}).status, 1);
   EXPECT_EQ(trvtest::readFile(base), before);
+}
+
+// One run names every bad line (up to a cap), a byte-order mark is no fault,
+// a recording too long for a resource is named with its line and length, and
+// an output folder that cannot be written is named as the cause.
+TEST(ToolBuild, EveryFaultInOneRunAndTheRealCause) {
+  const trvtest::TempDir dir;
+  const std::string d = dir.path();
+  dir.write("ok.wav", wav(320));
+  // Quality 4 codes 33 bytes a frame: 1985 frames fit 65535 bytes (39.7 s).
+  dir.write("long.wav", wav(1986 * 320));
+  std::string many = "\xEF\xBB\xBF" "first\tok.wav\n";
+  for (int i = 0; i < 25; ++i) many += "bad line\n";
+  many += "long\tlong.wav\n";
+  const std::string list = dir.write("list.txt", text(many));
+  const ToolRun r = runTarvik({"sound", "build", list, "-o", d + "out.prc"});
+  EXPECT_EQ(r.status, 1);
+  std::vector<std::string> lines;
+  for (size_t at = 0, nl; (nl = r.err.find('\n', at)) != std::string::npos; at = nl + 1)
+    lines.push_back(r.err.substr(at, nl - at));
+  ASSERT_EQ(lines.size(), 22u) << r.err;
+  EXPECT_EQ(lines[0], "tarvik sound build: " + list + ":2: expected a word, a TAB and a WAV file");
+  EXPECT_EQ(lines[19], "tarvik sound build: " + list + ":21: expected a word, a TAB and a WAV file");
+  EXPECT_EQ(lines[20], "tarvik sound build: ... and 6 more");
+  EXPECT_EQ(lines[21], "tarvik sound build: 26 faults in '" + list + "'; no base written");
+  EXPECT_FALSE(trvtest::fileExists(d + "out.prc"));
+
+  dir.write("list.txt", text("\xEF\xBB\xBF" "first\tok.wav\nlong\tlong.wav\n"));
+  const ToolRun tooLong = runTarvik({"sound", "build", list, "-o", d + "out.prc"});
+  EXPECT_EQ(tooLong.status, 1);
+  EXPECT_EQ(tooLong.err.substr(0, tooLong.err.find('\n')),
+            "tarvik sound build: " + list + ":2: " + d +
+                "long.wav: the recording is 39.72 seconds, longer than the 39.70 seconds a recording holds at "
+                "quality 4");
+  // The same list at a lower quality fits, and the mark before "first" is
+  // no part of the word.
+  const ToolRun low = runTarvik({"sound", "build", list, "-o", d + "out.prc", "--quality", "2", "-q"});
+  EXPECT_EQ(low.status, 0) << low.err;
+  EXPECT_EQ(runTarvik({"sound", "find", d + "out.prc", "first"}).out, "first\t0\n");
+
+  dir.write("file", text("x"));
+  const ToolRun notFolder = runTarvik({"sound", "build", d + "ok.wav", "-o", d + "file/out.prc"});
+  EXPECT_EQ(notFolder.status, 1);
+  dir.mkdir("words");
+  dir.write("words/ok.wav", wav(320));
+  const ToolRun underFile = runTarvik({"sound", "build", d + "words", "-o", d + "file/out.prc", "-q"});
+  EXPECT_EQ(underFile.status, 1);
+  EXPECT_EQ(underFile.err,
+            "tarvik sound build: cannot build '" + d + "file/out.prc': '" + d + "file' is not a folder\n");
+  if (geteuid() != 0) {  // root writes anywhere
+    const std::string locked = dir.mkdir("locked");
+    ASSERT_EQ(chmod(locked.c_str(), 0555), 0);
+    const ToolRun r2 = runTarvik({"sound", "build", d + "words", "-o", locked + "/out.prc", "-q"});
+    EXPECT_EQ(r2.status, 1);
+    EXPECT_NE(r2.err.find("the folder '" + locked + "' cannot be written: Permission denied"), std::string::npos)
+        << r2.err;
+    chmod(locked.c_str(), 0755);
+  }
 }
 
 TEST(ToolBuild, BadOptionsAreUsageErrors) {

@@ -1,5 +1,6 @@
 // The command line itself: help for every command, usage errors (status 2)
-// and bases that cannot be opened (status 1), each with a one-line reason.
+// and bases that cannot be opened (status 1, or 4 when the file is not a
+// readable sound base), each with a one-line reason.
 #include <gtest/gtest.h>
 
 #include "tests/tarvik/RunTool.h"
@@ -56,7 +57,13 @@ TEST(ToolCli, UsageErrorsExitWithTwoAndOneLine) {
       {"missing base", {"sound", "info"}, "tarvik sound info: missing BASE (see 'tarvik sound info --help')\n"},
       {"two bases", {"sound", "list", "a.prc", "b.prc"},
        "tarvik sound list: too many operands (see 'tarvik sound list --help')\n"},
-      {"missing word", {"sound", "find", "a.prc"}, "tarvik sound find: missing WORD (see 'tarvik sound find --help')\n"},
+      {"many words to a file", {"sound", "say", "a.prc", "w1", "w2", "-o", "f"},
+       "tarvik sound say: many words need -o FOLDER/ (a folder, one WAV file a word) (see 'tarvik sound say "
+       "--help')\n"},
+      {"number and word", {"sound", "say", "a.prc", "w", "-n", "1", "-o", "f"},
+       "tarvik sound say: -n NUMBER takes no WORD (see 'tarvik sound say --help')\n"},
+      {"word and word list", {"sound", "find", "a.prc", "w", "-f", "list"},
+       "tarvik sound find: WORD and --words exclude each other (see 'tarvik sound find --help')\n"},
       {"say without -o", {"sound", "say", "a.prc", "w"},
        "tarvik sound say: missing -o FILE (see 'tarvik sound say --help')\n"},
       {"bad number", {"sound", "say", "a.prc", "-n", "x1", "-o", "f"},
@@ -80,7 +87,7 @@ TEST(ToolCli, UsageErrorsExitWithTwoAndOneLine) {
   }
 }
 
-TEST(ToolCli, BasesThatCannotBeOpenedExitWithOneAndOneLine) {
+TEST(ToolCli, BasesThatCannotBeOpenedExitWithTheirStatusAndOneLine) {
   const trvtest::TempDir dir;
   dir.write("junk.prc", trvtools::Bytes(200, 0x41));  // not a resource database
   trvtools::ResourceDbWriter noHeader;                // a database without a sound header
@@ -93,13 +100,14 @@ TEST(ToolCli, BasesThatCannotBeOpenedExitWithOneAndOneLine) {
 
   struct Case {
     const char *name, *file, *reason;
+    int status;
   };
   const Case kCases[] = {
-      {"missing", "none.prc", "No such file or directory"},
-      {"folder", "dirx.prc", "it is a folder"},
-      {"junk", "junk.prc", "code 0x203"},
-      {"no header", "nohd.prc", "code 0x203"},
-      {"version 9", "v9.prc", "version is not 4 to 7"},
+      {"missing", "none.prc", "No such file or directory", 1},
+      {"folder", "dirx.prc", "it is a folder", 1},
+      {"junk", "junk.prc", "directory of 16705 resources runs past the end of the file (200 bytes)", 4},
+      {"no header", "nohd.prc", "code 0x203", 4},
+      {"version 9", "v9.prc", "version is not 4 to 7", 4},
   };
   for (const Case &c : kCases) {
     const std::string base = dir.path() + c.file;
@@ -107,7 +115,7 @@ TEST(ToolCli, BasesThatCannotBeOpenedExitWithOneAndOneLine) {
          {std::vector<std::string>{"sound", "info", base}, {"sound", "list", base}, {"sound", "find", base, "w"},
           {"sound", "say", base, "w", "-o", dir.path() + "w.wav"}}) {
       const ToolRun r = runTarvik(args);
-      EXPECT_EQ(r.status, 1) << c.name << " " << args[1];
+      EXPECT_EQ(r.status, c.status) << c.name << " " << args[1];
       EXPECT_TRUE(oneLine(r.err)) << c.name << " " << args[1] << ": " << r.err;
       EXPECT_NE(r.err.find("cannot open base '" + base + "': "), std::string::npos) << c.name << ": " << r.err;
       EXPECT_NE(r.err.find(c.reason), std::string::npos) << c.name << ": " << r.err;

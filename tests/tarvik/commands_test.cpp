@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <nlohmann/json.hpp>
+#include <unistd.h>
 
 #include "tests/tarvik/RunTool.h"
 #include "tests/testsupport/TestSupport.h"
@@ -255,6 +257,229 @@ TEST_F(ToolCommands, SayFailuresWriteNoFileAndKeepAnOldOne) {
   const ToolRun noFolder = runTarvik({"sound", "say", base("engl"), "apple", "-o", path("no/such/x.wav")});
   EXPECT_EQ(noFolder.status, 1);
   EXPECT_EQ(noFolder.err.rfind("tarvik sound say: cannot write '" + path("no/such/x.wav") + "'", 0), 0u) << noFolder.err;
+}
+
+// A base cut short opens, because the container reads what lies past the end
+// as zeros; the tool finds the cut in the directory and says the base is
+// damaged (status 4) instead of listing it or speaking silence.
+TEST_F(ToolCommands, CutShortBasesAreDamagedForEveryCommand) {
+  const std::string whole = trvtest::readFile(base("engl"));
+  ASSERT_GT(whole.size(), 2000u);
+  // The last directory entry's offset: a cut before it leaves a resource
+  // outside the file.
+  const size_t count = size_t(uint8_t(whole[76])) << 8 | uint8_t(whole[77]);
+  const size_t lastAt = 78 + 10 * (count - 1) + 6;
+  const size_t lastOffset = size_t(uint8_t(whole[lastAt])) << 24 | size_t(uint8_t(whole[lastAt + 1])) << 16 |
+                            size_t(uint8_t(whole[lastAt + 2])) << 8 | uint8_t(whole[lastAt + 3]);
+  struct Case {
+    const char *name;
+    size_t size;
+    const char *reason;
+  };
+  const Case kCases[] = {
+      {"inside the header", 60, "shorter than its header"},
+      {"inside the directory", 78 + 10 * count - 5, "runs past the end of the file"},
+      {"among the recordings", whole.size() / 2, "outside the file"},
+      {"before the last resource", lastOffset - 1, "outside the file"},
+  };
+  const trvtest::TempDir dir;
+  for (const Case &c : kCases) {
+    const std::string cut =
+        dir.write("engl.prc", trvtools::Bytes(whole.begin(), whole.begin() + std::ptrdiff_t(c.size)));
+    for (const std::vector<std::string> &args :
+         {std::vector<std::string>{"sound", "info", cut}, {"sound", "list", cut}, {"sound", "find", cut, "apple"},
+          {"sound", "say", cut, "cherry", "-o", dir.path() + "w.wav"}}) {
+      const ToolRun r = runTarvik(args);
+      EXPECT_EQ(r.status, 4) << c.name << " " << args[1];
+      EXPECT_NE(r.err.find("it is damaged: "), std::string::npos) << c.name << ": " << r.err;
+      EXPECT_NE(r.err.find(c.reason), std::string::npos) << c.name << ": " << r.err;
+      EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << c.name << ": one line";
+      EXPECT_EQ(r.out, "") << c.name << " " << args[1];
+    }
+  }
+  EXPECT_FALSE(trvtest::fileExists(dir.path() + "w.wav"));
+}
+
+// A recording whose bytes were wiped (the directory still whole) decodes to
+// silence: say reports the damage and writes nothing.
+TEST_F(ToolCommands, ARecordingThatDecodesToNothingIsDamage) {
+  const trvtest::TempDir dir;
+  trvtools::SoundBaseOptions opt;
+  trvtest::writeBase(dir.path(), "wipe", trvtest::toneWords({"one", "two"}, {4, 4}), opt);
+  std::string bytes = trvtest::readFile(dir.path() + "wipe.prc");
+  // Wipe the first recording: the span from "WAVE" 0's offset to the next.
+  const auto offsetAt = [&](size_t entry) {
+    const size_t at = 78 + 10 * entry + 6;
+    return size_t(uint8_t(bytes[at])) << 24 | size_t(uint8_t(bytes[at + 1])) << 16 |
+           size_t(uint8_t(bytes[at + 2])) << 8 | uint8_t(bytes[at + 3]);
+  };
+  const size_t count = size_t(uint8_t(bytes[76])) << 8 | uint8_t(bytes[77]);
+  size_t entry = 0;
+  while (entry + 1 < count && bytes.substr(78 + 10 * entry, 6) != std::string("WAVE\0\0", 6)) ++entry;
+  ASSERT_LT(entry + 1, count);
+  const size_t first = offsetAt(entry), second = offsetAt(entry + 1);
+  ASSERT_LT(first, second);
+  std::fill(bytes.begin() + std::ptrdiff_t(first), bytes.begin() + std::ptrdiff_t(second), '\0');
+  const std::string wiped = dir.write("wipe.prc", trvtools::Bytes(bytes.begin(), bytes.end()));
+  const ToolRun r = runTarvik({"sound", "say", wiped, "-n", "0", "-o", dir.path() + "w.wav"});
+  EXPECT_EQ(r.status, 4) << r.err;
+  EXPECT_NE(r.err.find("decodes to nothing"), std::string::npos) << r.err;
+  EXPECT_FALSE(trvtest::fileExists(dir.path() + "w.wav"));
+  EXPECT_EQ(runTarvik({"sound", "say", wiped, "-n", "1", "-o", dir.path() + "w.wav"}).status, 0);
+}
+
+// say never writes over the base it reads, by whatever name; other files are
+// replaced unless --no-clobber.
+TEST_F(ToolCommands, SayNeverWritesOverTheBaseAndHonoursNoClobber) {
+  const trvtest::TempDir dir;
+  const std::string original = trvtest::readFile(base("engl"));
+  const std::string copy = dir.write("engl.prc", trvtools::Bytes(original.begin(), original.end()));
+  ASSERT_EQ(symlink(copy.c_str(), (dir.path() + "link.wav").c_str()), 0);
+  ASSERT_EQ(link(copy.c_str(), (dir.path() + "hard.wav").c_str()), 0);
+  dir.mkdir("sub");
+  struct Case {
+    const char *name;
+    std::string output;
+  };
+  const Case kCases[] = {
+      {"the base itself", copy},
+      {"another path", dir.path() + "sub/../engl.prc"},
+      {"a symbolic link", dir.path() + "link.wav"},
+      {"a hard link", dir.path() + "hard.wav"},
+  };
+  for (const Case &c : kCases) {
+    const ToolRun r = runTarvik({"sound", "say", copy, "apple", "-o", c.output});
+    EXPECT_EQ(r.status, 5) << c.name << ": " << r.err;
+    EXPECT_NE(r.err.find("is an input file: not written over"), std::string::npos) << c.name << ": " << r.err;
+    EXPECT_TRUE(trvtest::readFile(copy) == original) << c.name;
+  }
+
+  const std::string old = dir.write("old.wav", trvtools::Bytes{'o', 'l', 'd'});
+  const ToolRun kept = runTarvik({"sound", "say", copy, "apple", "--no-clobber", "-o", old});
+  EXPECT_EQ(kept.status, 5);
+  EXPECT_EQ(kept.err, "tarvik sound say: '" + old + "' exists (--no-clobber): not written over\n");
+  EXPECT_EQ(trvtest::readFile(old), "old");
+  const ToolRun fresh = runTarvik({"sound", "say", copy, "apple", "--no-clobber", "-o", dir.path() + "new.wav"});
+  EXPECT_EQ(fresh.status, 0) << fresh.err;
+  const ToolRun replaced = runTarvik({"sound", "say", copy, "apple", "-o", old});
+  EXPECT_EQ(replaced.status, 0) << replaced.err;
+  EXPECT_EQ(trvtest::readFile(old), trvtest::readFile(dir.path() + "new.wav"));
+  expectWavHeader(trvtest::readFile(old), 20 * 640, 16000, "replaced");
+
+  // A folder the output cannot be made in is named, not a temporary file.
+  const ToolRun noFolder = runTarvik({"sound", "say", copy, "apple", "-o", dir.path() + "none/x.wav"});
+  EXPECT_EQ(noFolder.status, 1);
+  EXPECT_NE(noFolder.err.find("the folder '" + dir.path() + "none' cannot be used"), std::string::npos)
+      << noFolder.err;
+  EXPECT_EQ(noFolder.err.find(".tmp"), std::string::npos) << noFolder.err;
+}
+
+// Many words into a folder, one file a word, with names safe as paths.
+TEST_F(ToolCommands, SayManyWordsIntoAFolder) {
+  const trvtest::TempDir dir;
+  trvtools::SoundBaseOptions opt;
+  trvtest::writeBase(dir.path(), "odd", trvtest::toneWords({"a/b", ".dot", "plain", "back\\slash"}, {2, 3, 4, 5}), opt);
+  const std::string odd = dir.path() + "odd.prc";
+  dir.mkdir("out");
+  const ToolRun r = runTarvik({"sound", "say", odd, "a/b", ".dot", "plain", "back\\slash", "kiwi", "-o",
+                               dir.path() + "out/"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "tarvik sound say: 'kiwi' is not in '" + odd + "'\n");
+  struct Want {
+    const char *file;
+    uint32_t frames;
+  };
+  for (const Want &w : {Want{"a_b.wav", 2}, Want{"_.dot.wav", 3}, Want{"plain.wav", 4}, Want{"back_slash.wav", 5}})
+    expectWavHeader(trvtest::readFile(dir.path() + "out/" + w.file), w.frames * 640, 16000, w.file);
+
+  // From standard input (with a byte-order mark and CRLF), into an existing
+  // folder named without "/", refusing what exists under --no-clobber.
+  const std::string words = dir.write("words.txt", trvtools::Bytes{});
+  {
+    FILE *f = std::fopen(words.c_str(), "wb");
+    std::fputs("\xEF\xBB\xBFplain\r\n\r\nfresh\nkiwi\n", f);
+    std::fclose(f);
+  }
+  trvtest::writeBase(dir.path(), "odd", trvtest::toneWords({"plain", "fresh"}, {6, 7}), opt);
+  const ToolRun in = runTarvik({"sound", "say", "--no-clobber", odd, "-o", dir.path() + "out"}, words);
+  EXPECT_EQ(in.status, 5) << in.err;
+  EXPECT_NE(in.err.find("plain.wav' exists (--no-clobber)"), std::string::npos) << in.err;
+  EXPECT_NE(in.err.find("'kiwi' is not in"), std::string::npos) << in.err;
+  expectWavHeader(trvtest::readFile(dir.path() + "out/plain.wav"), 4 * 640, 16000, "kept");
+  expectWavHeader(trvtest::readFile(dir.path() + "out/fresh.wav"), 7 * 640, 16000, "fresh");
+  const ToolRun file = runTarvik({"sound", "say", odd, "-f", words, "-o", dir.path() + "out/"});
+  EXPECT_EQ(file.status, 1) << file.err;
+  expectWavHeader(trvtest::readFile(dir.path() + "out/plain.wav"), 6 * 640, 16000, "replaced");
+  // A missing FOLDER/ is made; the words file is an input, never an output.
+  const ToolRun made = runTarvik({"sound", "say", odd, "fresh", "-o", dir.path() + "made/"});
+  EXPECT_EQ(made.status, 0) << made.err;
+  expectWavHeader(trvtest::readFile(dir.path() + "made/fresh.wav"), 7 * 640, 16000, "made");
+  const std::string own = dir.write("made/plain.wav", trvtools::Bytes{'p', 'l', 'a', 'i', 'n', '\n'});
+  const ToolRun self = runTarvik({"sound", "say", odd, "-o", dir.path() + "made/"}, own);
+  EXPECT_EQ(self.status, 5) << self.err;
+  EXPECT_EQ(trvtest::readFile(own), "plain\n");
+}
+
+// Words from standard input or a file, find going on past a word it cannot
+// code, and the JSON forms parsed back.
+TEST_F(ToolCommands, WordsFromInputAndJsonOutput) {
+  const trvtest::TempDir dir;
+  const std::string words = dir.write("w.txt", trvtools::Bytes{});
+  {
+    FILE *f = std::fopen(words.c_str(), "wb");
+    std::fputs("\xEF\xBB\xBF" "banana\r\nbad\xFF\n\nkiwi\ndate\n", f);
+    std::fclose(f);
+  }
+  const std::string want = "banana\t1\nbad\xC3\xBF\tnot found\nkiwi\tnot found\ndate\t3\n";
+  for (const bool fromFile : {false, true}) {
+    const ToolRun r = fromFile ? runTarvik({"sound", "find", base("engl"), "--words", words})
+                               : runTarvik({"sound", "find", base("engl")}, words);
+    EXPECT_EQ(r.status, 1) << r.err;
+    EXPECT_EQ(r.out, want) << fromFile;
+    EXPECT_NE(r.err.find("is not UTF-8 text"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("2 of 4 words not found (1 not coded)\n"), std::string::npos) << r.err;
+  }
+  EXPECT_EQ(runTarvik({"sound", "find", base("engl"), "-f", "-"}, words).out, want);
+
+  using nlohmann::json;
+  const ToolRun found = runTarvik({"sound", "find", "--json", base("engl"), "cherry", "kiwi", "bad\xFF"});
+  EXPECT_EQ(found.status, 1);
+  std::vector<json> lines;
+  for (size_t at = 0, nl; (nl = found.out.find('\n', at)) != std::string::npos; at = nl + 1)
+    lines.push_back(json::parse(found.out.substr(at, nl - at)));
+  ASSERT_EQ(lines.size(), 3u) << found.out;
+  EXPECT_EQ(lines[0], json::parse(R"({"word": "cherry", "number": 2})"));
+  EXPECT_EQ(lines[1], json::parse(R"({"word": "kiwi", "number": null})"));
+  EXPECT_TRUE(lines[2]["number"].is_null());
+  EXPECT_TRUE(lines[2]["error"].is_string());
+  const ToolRun syl = runTarvik({"sound", "find", "-j", base("chin"), "nihao", "ma"});
+  EXPECT_EQ(syl.out, "{\"word\":\"nihao\",\"syllables\":[{\"number\":3,\"word\":\"ni\"},{\"number\":1,\"word\":"
+                     "\"hao\"}]}\n{\"word\":\"ma\",\"number\":2}\n");
+
+  const ToolRun list = runTarvik({"sound", "list", "--json", base("engl")});
+  EXPECT_EQ(list.status, 0) << list.err;
+  const char *kWords[] = {"apple", "banana", "cherry", "date", "hello world"};
+  size_t n = 0;
+  for (size_t at = 0, nl; (nl = list.out.find('\n', at)) != std::string::npos; at = nl + 1, ++n) {
+    const json j = json::parse(list.out.substr(at, nl - at));
+    ASSERT_LT(n, 5u);
+    EXPECT_EQ(j, (json{{"number", n}, {"word", kWords[n]}}));
+  }
+  EXPECT_EQ(n, 5u);
+
+  const ToolRun info = runTarvik({"sound", "info", "--json", base("engl")});
+  EXPECT_EQ(info.status, 0) << info.err;
+  const json j = json::parse(info.out);
+  EXPECT_EQ(j["words"], 5);
+  EXPECT_EQ(j["language"], "engl");
+  EXPECT_EQ(j["chinese"], false);
+  EXPECT_EQ(j["sample_rate"], 16000);
+  EXPECT_EQ(j["author"], "Tone Works");
+  EXPECT_EQ(j["aux_code"], "auxc");
+  EXPECT_EQ(j["version_record"], json::parse("[1,2,3,4,5,6,7,8]"));
+  EXPECT_EQ(j["localised_names"][1], json::parse(R"({"language": "germ", "marketing_name": "Töne",
+                                                     "language_name": "Englisch"})"));
+  EXPECT_TRUE(json::parse(runTarvik({"sound", "info", "-j", base("chin")}).out)["version_record"].is_null());
 }
 
 }  // namespace

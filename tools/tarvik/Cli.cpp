@@ -1,5 +1,8 @@
 #include "tools/tarvik/Cli.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <charconv>
 #include <cstdio>
@@ -84,6 +87,27 @@ int64_t parseNumber(std::string_view text, int64_t lo, int64_t hi, std::string_v
 void writeOut(std::string_view bytes) {
   if (std::fwrite(bytes.data(), 1, bytes.size(), stdout) != bytes.size())
     throw Failure(std::string("cannot write to standard output: ") + std::strerror(errno));
+}
+
+void flushOut() {
+  if (std::fflush(stdout) != 0) throw Failure("cannot write to standard output");
+}
+
+std::string folderFault(const std::string &path) {
+  const size_t slash = path.rfind('/');
+  const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+  struct stat st {};
+  if (stat(folder.c_str(), &st) != 0) return "the folder '" + folder + "' cannot be used: " + std::strerror(errno);
+  if (!S_ISDIR(st.st_mode)) return "'" + folder + "' is not a folder";
+  if (access(folder.c_str(), W_OK | X_OK) != 0)
+    return "the folder '" + folder + "' cannot be written: " + std::strerror(errno);
+  return "";
+}
+
+bool cleanLine(std::string &line, bool firstLine) {
+  if (firstLine && line.starts_with("\xEF\xBB\xBF")) line.erase(0, 3);
+  if (!line.empty() && line.back() == '\r') line.pop_back();
+  return !line.empty();
 }
 
 }  // namespace tarvik

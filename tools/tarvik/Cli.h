@@ -4,6 +4,7 @@
 #define TARVIK_TOOLS_TARVIK_CLI_H
 
 #include <cstdint>
+#include <istream>
 #include <span>
 #include <stdexcept>
 #include <string>
@@ -11,6 +12,13 @@
 #include <vector>
 
 namespace tarvik {
+
+// Exit statuses shared by both areas, so that a script can tell the outcomes
+// apart. 3 is `tarvik dict`'s own (dictionaries of different pairs).
+constexpr int kStatusNotFound = 1;  // also every failure without a status of its own
+constexpr int kStatusUsage = 2;
+constexpr int kStatusDamaged = 4;  // the data file is cut short or damaged
+constexpr int kStatusRefused = 5;  // the output exists (--no-clobber) or is an input
 
 // A failure of the work itself: printed as "<command>: <what>", exit status 1.
 struct Failure : std::runtime_error {
@@ -75,6 +83,40 @@ extern const Command kBuildCommand, kInfoCommand, kListCommand, kFindCommand, kS
 
 // Writes all of bytes to standard output; throws Failure when it cannot.
 void writeOut(std::string_view bytes);
+// Flushes standard output; throws Failure when it cannot.
+void flushOut();
+
+// Why a file cannot be created at path, naming the folder rather than a
+// temporary file in it: "the folder 'out' does not exist" and the like; empty
+// when the folder looks writable.
+std::string folderFault(const std::string &path);
+
+// One line of words or queries as a reader gives it: a UTF-8 byte-order mark
+// at the start of the input and a trailing CR are dropped. False for a line
+// that is then empty (skipped).
+bool cleanLine(std::string &line, bool firstLine);
+
+// Calls answer(word) for each word: the operands from `first`, else the lines
+// of `in` (blank lines skipped, standard output flushed after each answer, for
+// a program that feeds them one at a time). Returns how many answers were
+// false. Throws Failure naming `source` when `in` cannot be read.
+template <typename Answer>
+size_t eachWord(const std::vector<std::string> &ops, size_t first, std::istream &in, const std::string &source,
+                Answer answer) {
+  size_t missing = 0;
+  if (ops.size() > first) {
+    for (size_t i = first; i < ops.size(); ++i) missing += answer(ops[i]) ? 0 : 1;
+    return missing;
+  }
+  std::string line;
+  for (bool firstLine = true; std::getline(in, line); firstLine = false) {
+    if (!cleanLine(line, firstLine)) continue;
+    missing += answer(line) ? 0 : 1;
+    flushOut();
+  }
+  if (in.bad()) throw Failure("cannot read " + source);
+  return missing;
+}
 
 }  // namespace tarvik
 

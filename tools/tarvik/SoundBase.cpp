@@ -72,6 +72,70 @@ std::string describeCode(int code) {
   return std::string(what ? what : "failed") + " (code " + hexCode(code) + ")";
 }
 
+bool isDamageCode(int code) {
+  switch (code) {
+    case kTrvErrNoResource:
+    case kTrvErrSpeexNullData:
+    case kTrvErrSpeexQuality:
+    case kTrvErrSpeexLength:
+    case kTrvErrSoundVersion:
+    case kTrvErrSoundBadTree:
+    case kTrvErrSoundWordTooLong:
+    case kTrvErrSoundBadStream:
+    case kTrvErrSoundBadWave:
+    case kTrvErrSoundWordRange: return true;
+    default: return false;
+  }
+}
+
+void throwCode(const std::string &what, int code) {
+  const std::string text = what + ": " + describeCode(code);
+  if (isDamageCode(code)) throw StatusFailure(kStatusDamaged, text);
+  throw Failure(text);
+}
+
+void checkDirectory(const std::string &file) {
+  // The container reads what lies past the end as zeros, so a base cut short
+  // opens and speaks silence; only the directory shows the cut.
+  constexpr size_t kCountAt = 76, kDirectoryAt = 78, kEntrySize = 10, kMaxLength = 65535;
+  FILE *f = std::fopen(file.c_str(), "rb");
+  if (f == nullptr) throw Failure("cannot open base '" + file + "': " + std::strerror(errno));
+  std::unique_ptr<FILE, int (*)(FILE *)> closer(f, &std::fclose);
+  struct stat st {};
+  if (fstat(fileno(f), &st) != 0) throw Failure("cannot read base '" + file + "': " + std::strerror(errno));
+  const uint64_t size = uint64_t(st.st_size);
+  const auto damaged = [&](const std::string &why) {
+    throw StatusFailure(kStatusDamaged, "cannot open base '" + file + "': it is damaged: " + why);
+  };
+  if (size < kDirectoryAt) damaged("it is " + std::to_string(size) + " bytes, shorter than its header");
+  std::vector<uint8_t> head(kDirectoryAt);
+  if (std::fread(head.data(), 1, head.size(), f) != head.size())
+    throw Failure("cannot read base '" + file + "': " + std::strerror(errno));
+  const size_t count = size_t(head[kCountAt]) << 8 | head[kCountAt + 1];
+  const uint64_t end = kDirectoryAt + kEntrySize * uint64_t(count);
+  if (end > size)
+    damaged("its directory of " + std::to_string(count) + " resources runs past the end of the file (" +
+            std::to_string(size) + " bytes)");
+  std::vector<uint8_t> dir(kEntrySize * count);
+  if (!dir.empty() && std::fread(dir.data(), 1, dir.size(), f) != dir.size())
+    throw Failure("cannot read base '" + file + "': " + std::strerror(errno));
+  const auto name = [&](size_t i) {
+    const uint8_t *e = dir.data() + kEntrySize * i;
+    return "resource " + std::to_string(i) + " (" + printableBytes(e, 4) + " " +
+           std::to_string(uint32_t(e[4]) << 8 | e[5]) + ")";
+  };
+  const auto offset = [&](size_t i) { return uint64_t(trv::be32(dir.data() + kEntrySize * i + 6)); };
+  for (size_t i = 0; i < count; ++i) {
+    const uint64_t at = offset(i), next = i + 1 < count ? offset(i + 1) : size;
+    if (at < end || at > size)
+      damaged(name(i) + " starts at byte " + std::to_string(at) + ", outside the file's " + std::to_string(size) +
+              " bytes (cut short?)");
+    if (next < at) damaged(name(i + 1) + " starts before " + name(i));
+    if (next - at > kMaxLength && next <= size)
+      damaged(name(i) + " is " + std::to_string(next - at) + " bytes, more than a resource can hold");
+  }
+}
+
 SoundBase::SoundBase(std::string_view arg, SoundCallback callback)
     : path_(parseBasePath(arg)), ctx_(std::make_unique<GlobalContext>()) {
   const std::string file = path_.file();
@@ -79,9 +143,12 @@ SoundBase::SoundBase(std::string_view arg, SoundCallback callback)
   if (stat(file.c_str(), &st) != 0)
     throw Failure("cannot open base '" + file + "': " + std::strerror(errno));
   if (S_ISDIR(st.st_mode)) throw Failure("cannot open base '" + file + "': it is a folder");
+  device_ = st.st_dev;
+  inode_ = st.st_ino;
+  checkDirectory(file);
   std::memset(static_cast<void *>(ctx_.get()), 0, sizeof(GlobalContext));
   const int code = sSoundInit(ctx_.get(), path_.identifier, callback, path_.folder.c_str());
-  if (code != 0) throw Failure("cannot open base '" + file + "': " + describeCode(code));
+  if (code != 0) throwCode("cannot open base '" + file + "'", code);
 }
 
 SoundBase::~SoundBase() { sSoundClose(ctx_.get()); }
@@ -127,7 +194,7 @@ int32_t SoundBase::find(std::string_view utf8) {
   int32_t number = -1;
   const int code = sSoundTestWordW(ctx_.get(), text.data(), &number);
   if (code != 0)
-    throw Failure("cannot look up '" + std::string(utf8) + "' in '" + path_.file() + "': " + describeCode(code));
+    throwCode("cannot look up '" + std::string(utf8) + "' in '" + path_.file() + "'", code);
   return number;
 }
 
@@ -135,7 +202,7 @@ std::string SoundBase::wordAt(int32_t n) {
   uint16_t units[TRV_SOUND_WORD_SIZE] = {};
   const int code = sSoundGetWordByIndexW(ctx_.get(), n, units);
   if (code != 0)
-    throw Failure("cannot read word " + std::to_string(n) + " of '" + path_.file() + "': " + describeCode(code));
+    throwCode("cannot read word " + std::to_string(n) + " of '" + path_.file() + "'", code);
   return printableUtf8(units);
 }
 

@@ -4,6 +4,8 @@
 #ifndef TARVIK_TOOLS_TARVIK_SOUNDBASE_H
 #define TARVIK_TOOLS_TARVIK_SOUNDBASE_H
 
+#include <sys/types.h>
+
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -29,10 +31,25 @@ BasePath parseBasePath(std::string_view arg);
 // "the decoding tree is damaged (code 0x50D)" and the like.
 std::string describeCode(int code);
 
+// Whether an engine code says the base's data is damaged (rather than, say,
+// out of memory).
+bool isDamageCode(int code);
+
+// Throws "<what>: <describeCode(code)>": a StatusFailure (kStatusDamaged) for
+// a damage code, else a Failure.
+[[noreturn]] void throwCode(const std::string &what, int code);
+
+// Checks a resource database file against its own directory, which the
+// container cannot: the directory must lie in the file and every resource
+// start inside it, in order, and be shorter than 65536 bytes. Throws
+// StatusFailure (kStatusDamaged) naming the first fault.
+void checkDirectory(const std::string &file);
+
 // An open sound base.
 class SoundBase {
  public:
-  // Opens BASE; throws Failure with a reason naming the file.
+  // Opens BASE after checkDirectory; throws Failure with a reason naming the
+  // file (a StatusFailure, kStatusDamaged, when the base is damaged).
   explicit SoundBase(std::string_view arg, SoundCallback callback = nullptr);
   ~SoundBase();
   SoundBase(const SoundBase &) = delete;
@@ -40,6 +57,9 @@ class SoundBase {
 
   GlobalContext *ctx() { return ctx_.get(); }
   const BasePath &path() const { return path_; }
+  // The base file's device and inode, to tell it from an output file.
+  dev_t device() const { return device_; }
+  ino_t inode() const { return inode_; }
   int32_t wordCount() const { return ctx_->wordCount; }
   uint32_t language() const;
   bool chinese() const { return ctx_->isChinese != 0; }
@@ -65,6 +85,8 @@ class SoundBase {
 
  private:
   BasePath path_;
+  dev_t device_ = 0;
+  ino_t inode_ = 0;
   std::unique_ptr<GlobalContext> ctx_;
 };
 

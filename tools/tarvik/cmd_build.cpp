@@ -39,6 +39,27 @@ struct Entry {
   size_t samples = 0;
 };
 
+// Every fault of the input, so that one run names them all; the first
+// kShown go to standard error, the rest are counted.
+class Faults {
+ public:
+  static constexpr size_t kShown = 20;
+  void add(const std::string &what) {
+    if (count_++ < kShown) std::fprintf(stderr, "tarvik sound build: %s\n", what.c_str());
+  }
+  size_t count() const { return count_; }
+  // Throws when there was any fault.
+  void check(const std::string &input) const {
+    if (count_ == 0) return;
+    if (count_ > kShown) std::fprintf(stderr, "tarvik sound build: ... and %zu more\n", count_ - kShown);
+    throw Failure(std::to_string(count_) + " fault" + (count_ == 1 ? "" : "s") + " in '" + input +
+                  "'; no base written");
+  }
+
+ private:
+  size_t count_ = 0;
+};
+
 bool isWavName(const fs::path &p) {
   std::string ext = p.extension().string();
   std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return char(std::tolower(c)); });
@@ -47,19 +68,22 @@ bool isWavName(const fs::path &p) {
 
 // WORD TAB FILE lines; blank lines and lines starting with "#" are skipped,
 // relative files are found from the list's folder.
-std::vector<Entry> readList(const std::string &list) {
+std::vector<Entry> readList(const std::string &list, Faults &faults) {
   std::ifstream in(list, std::ios::binary);
   if (!in) throw Failure("cannot read the list '" + list + "'");
   const fs::path folder = fs::path(list).parent_path();
   std::vector<Entry> entries;
   std::string line;
   for (size_t number = 1; std::getline(in, line); ++number) {
+    if (number == 1 && line.starts_with("\xEF\xBB\xBF")) line.erase(0, 3);  // a UTF-8 byte-order mark
     if (!line.empty() && line.back() == '\r') line.pop_back();
     if (line.find_first_not_of(" \t") == std::string::npos || line[0] == '#') continue;
     const std::string origin = list + ":" + std::to_string(number);
     const size_t tab = line.find('\t');
-    if (tab == std::string::npos || tab == 0 || tab + 1 == line.size())
-      throw Failure(origin + ": expected a word, a TAB and a WAV file");
+    if (tab == std::string::npos || tab == 0 || tab + 1 == line.size()) {
+      faults.add(origin + ": expected a word, a TAB and a WAV file");
+      continue;
+    }
     const fs::path file = line.substr(tab + 1);
     entries.push_back({line.substr(0, tab), (file.is_absolute() ? file : folder / file).string(), origin});
   }
@@ -82,27 +106,43 @@ std::vector<Entry> readFolder(const std::string &folder) {
 
 // The stored form of every word, refusing bad and repeated words where they
 // were given.
-void checkWords(const std::vector<Entry> &entries, const std::string &langCode) {
+void checkWords(const std::vector<Entry> &entries, const std::string &langCode, Faults &faults) {
   std::map<std::string, const Entry *> seen;
   for (const Entry &e : entries) {
     std::string stored, why;
-    if (!trvtools::normaliseSoundWord(e.text, langCode, stored, &why)) throw Failure(e.origin + ": " + why);
+    if (!trvtools::normaliseSoundWord(e.text, langCode, stored, &why)) {
+      faults.add(e.origin + ": " + why);
+      continue;
+    }
     const auto [it, fresh] = seen.emplace(stored, &e);
     if (!fresh)
-      throw Failure(e.origin + ": '" + e.text + "' repeats the word '" + it->second->text + "' of " +
-                    it->second->origin);
+      faults.add(e.origin + ": '" + e.text + "' repeats the word '" + it->second->text + "' of " +
+                 it->second->origin);
   }
 }
 
 // Checks every WAV file and takes its length, reading only its headers: the
 // samples are read again, a few hundred words at a time, as they are encoded.
-void measureRecordings(std::vector<Entry> &entries, bool showProgress) {
+// A recording longer than one resource holds is named here, with its file,
+// line and length, rather than by the compiler after sorting.
+void measureRecordings(std::vector<Entry> &entries, int quality, bool showProgress, Faults &faults) {
+  namespace format = trv::sound::format;
   Progress progress(showProgress, "reading", entries.size());
+  const size_t frameBytes = size_t(format::frameLength(quality));
+  const size_t maxFrames = frameBytes == 0 ? 0 : 0xFFFF / frameBytes;
   size_t done = 0;
   for (Entry &e : entries) {
     std::string why;
-    if (!trvtools::readWavLength(e.wav, e.samples, &why))
-      throw Failure(e.origin == e.wav ? why : e.origin + ": " + why);
+    const std::string where = e.origin == e.wav ? e.wav : e.origin + ": " + e.wav;
+    if (!trvtools::readWavLength(e.wav, e.samples, &why)) {
+      faults.add(e.origin == e.wav ? why : e.origin + ": " + why);
+    } else if (maxFrames != 0 && (e.samples + format::kFrameSamples - 1) / format::kFrameSamples > maxFrames) {
+      char text[160];
+      std::snprintf(text, sizeof text,
+                    "the recording is %.2f seconds, longer than the %.2f seconds a recording holds at quality %d",
+                    double(e.samples) / 16000.0, double(maxFrames * format::kFrameSamples) / 16000.0, quality);
+      faults.add(where + ": " + text);
+    }
     progress.update(++done);
   }
 }
@@ -213,13 +253,18 @@ int runBuild(const Args &args) {
   const std::string &input = ops[0];
   struct stat st {};
   if (stat(input.c_str(), &st) != 0) throw Failure("cannot read '" + input + "': no such file or folder");
-  std::vector<Entry> entries = S_ISDIR(st.st_mode) ? readFolder(input) : readList(input);
-  if (entries.empty()) throw Failure("'" + input + "' names no words");
-  checkWords(entries, opt.langCode);
-  measureRecordings(entries, !quiet);
+  Faults faults;
+  std::vector<Entry> entries = S_ISDIR(st.st_mode) ? readFolder(input) : readList(input, faults);
+  if (entries.empty() && faults.count() == 0) throw Failure("'" + input + "' names no words");
+  checkWords(entries, opt.langCode, faults);
+  measureRecordings(entries, opt.quality, !quiet, faults);
+  faults.check(input);
 
   std::error_code made;
-  fs::create_directories(out.folder, made);  // a failure shows in the write
+  fs::create_directories(out.folder, made);
+  // Named here: the writer would name its temporary file instead.
+  if (const std::string fault = folderFault(out.file()); !fault.empty())
+    throw Failure("cannot build '" + out.file() + "': " + fault);
   std::string error;
   if (!compile(out, entries, opt, !quiet, error)) throw Failure("cannot build '" + out.file() + "': " + error);
   if (quiet) return 0;
@@ -261,11 +306,14 @@ const Command kBuildCommand{
     "BASE (FOLDER/ID.prc). INPUT is either a folder, whose every NAME.wav is the\n"
     "recording of the word NAME, or a list file of lines \"WORD<TAB>FILE\"\n"
     "(FILE relative to the list's folder; blank lines and lines starting with\n"
-    "\"#\" are skipped). Words are UTF-8; they are stored as lookups find them\n"
-    "(lower case, the marks ? ! , . ; : as spaces, cut at \"(\"), and a word that\n"
-    "cannot be stored, a repeated word or a bad WAV file is reported with the\n"
-    "file and line that gave it. The base is written through a temporary file:\n"
-    "on failure no base is created or changed.\n"
+    "\"#\" are skipped; a UTF-8 byte-order mark is passed over). Words are UTF-8;\n"
+    "they are stored as lookups find them (lower case, the marks ? ! , . ; : as\n"
+    "spaces, cut at \"(\"), and a word that cannot be stored, a repeated word, a\n"
+    "bad WAV file or a recording too long for a resource (in seconds) is\n"
+    "reported with the file and line that gave it: every fault of the input in\n"
+    "one run, the first 20 and then how many more. The base is written through\n"
+    "a temporary file: on failure no base is created or changed, and an\n"
+    "interrupted build removes the temporary file.\n"
     "\n"
     "options:\n"
     "  -o, --output BASE          the base to write, FOLDER/ID.prc (ID: 1 to 4 bytes);\n"

@@ -16,34 +16,17 @@
 #include "tools/tarvik/DictCommands.h"
 #include "tools/tarvik/DictSet.h"
 #include "tools/tarvik/Dictionary.h"
+#include "tools/tarvik/JsonOut.h"
 
 namespace tarvik {
 
 namespace {
 
-using json = nlohmann::ordered_json;
-
 // Calls answer(query) for each query (the operands from `first`, else the
 // lines of standard input); returns how many found nothing.
 template <typename Answer>
 size_t eachQuery(const Args &args, size_t first, Answer answer) {
-  const auto &ops = args.operands();
-  size_t missing = 0;
-  if (ops.size() > first) {
-    for (size_t i = first; i < ops.size(); ++i) missing += answer(ops[i]) ? 0 : 1;
-    return missing;
-  }
-  std::string q;
-  for (bool first = true; std::getline(std::cin, q); first = false) {
-    if (first && q.starts_with("\xEF\xBB\xBF")) q.erase(0, 3);
-    if (!q.empty() && q.back() == '\r') q.pop_back();
-    if (q.empty()) continue;
-    missing += answer(q) ? 0 : 1;
-    // A program feeding queries one at a time waits for each answer.
-    if (std::fflush(stdout) != 0) throw Failure("cannot write to standard output");
-  }
-  if (std::cin.bad()) throw Failure("cannot read standard input");
-  return missing;
+  return eachWord(args.operands(), first, std::cin, "standard input", answer);
 }
 
 // Lines of a batch name their query; a single query from the command line
@@ -65,8 +48,6 @@ int missingStatus(size_t missing, const char *command) {
   if (missing > 1) std::fprintf(stderr, "tarvik dict %s: %zu queries found nothing\n", command, missing);
   return missing == 0 ? 0 : 1;
 }
-
-std::string dumpLine(const json &j) { return j.dump(-1, ' ', false, json::error_handler_t::replace) + "\n"; }
 
 bool useColour(const Args &args) {
   const std::string *when = args.value("color");

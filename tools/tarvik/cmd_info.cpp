@@ -1,4 +1,5 @@
 // tarvik sound info: what a base says about itself.
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -8,6 +9,7 @@
 #include "sound/SoundFormat.h"
 #include "tarvik/errors.h"
 #include "tools/tarvik/Cli.h"
+#include "tools/tarvik/JsonOut.h"
 #include "tools/tarvik/SoundBase.h"
 
 namespace tarvik {
@@ -60,66 +62,94 @@ std::vector<uint32_t> localisedLanguages(GlobalContext *ctx) {
 
 int runInfo(const Args &args) {
   if (args.operands().size() != 1) throw UsageError(args.operands().empty() ? "missing BASE" : "too many operands");
+  const bool asJson = args.has("json");
   SoundBase base(args.operands()[0]);
   GlobalContext *ctx = base.ctx();
 
+  // Every field goes to both forms; only one is printed.
   std::string out;
-  out += line("file", base.path().file());
-  out += line("identifier", base.path().id);
-  out += line("format version", std::to_string(base.header32(head::kVersion)));
-  out += line("words", std::to_string(base.wordCount()));
+  json j;
+  const auto add = [&](const char *label, const std::string &text, const json &value) {
+    out += line(label, text);
+    std::string key(label);
+    std::replace(key.begin(), key.end(), ' ', '_');
+    j[key] = value;
+  };
+  const auto addText = [&](const char *label, const std::string &text) { add(label, text, text); };
+  const auto addNumber = [&](const char *label, int64_t n, const std::string &suffix = "") {
+    add(label, std::to_string(n) + suffix, n);
+  };
+  addText("file", base.path().file());
+  addText("identifier", base.path().id);
+  addNumber("format version", base.header32(head::kVersion));
+  addNumber("words", base.wordCount());
   out += line("language", codeText(base.language()) + (base.chinese() ? " (Chinese syllables)" : ""));
-  out += line("sample rate", std::to_string(base.header16(head::kSampleRate)) + " Hz");
+  j["language"] = codeText(base.language());
+  j["chinese"] = base.chinese();
+  addNumber("sample rate", base.header16(head::kSampleRate), " Hz");
   const uint8_t quality = base.header8(head::kQuality);
-  out += line("quality", std::to_string(quality) +
-                             (format::frameLength(quality) != 0
-                                  ? " (" + std::to_string(format::frameLength(quality)) + " bytes a frame)"
-                                  : " (not a quality class)"));
+  addNumber("quality", quality,
+            format::frameLength(quality) != 0
+                ? " (" + std::to_string(format::frameLength(quality)) + " bytes a frame)"
+                : " (not a quality class)");
+  j["frame_bytes"] = format::frameLength(quality);
   const uint8_t perWave = base.header8(head::kWordsPerWave);
-  out += line("words per resource", perWave == 0 ? "0 (one recording a resource)" : std::to_string(perWave));
-  out += line("key word", hex32(base.header32(head::kKeyWord)));
+  add("words per resource", perWave == 0 ? "0 (one recording a resource)" : std::to_string(perWave), perWave);
+  add("key word", hex32(base.header32(head::kKeyWord)), base.header32(head::kKeyWord));
   const uint32_t aux = base.header32(head::kAuxCode);
-  out += line("aux code", aux == 0 ? "none" : codeText(aux) + " (" + hex32(aux) + ")");
-  out += line("header byte 16", std::to_string(base.header8(head::kHeaderByte16)));
-  out += line("author", headerText(ctx, sSoundGetAuthor));
-  out += line("author web", headerText(ctx, sSoundGetAuthorWeb));
-  out += line("quality text", headerText(ctx, sSoundGetQualityText));
-  out += line("marketing name", headerText(ctx, sSoundGetMarketingName));
-  out += line("size name", headerText(ctx, sSoundGetSizeName));
-  out += line("quality name", headerText(ctx, sSoundGetQualityName));
-  out += line("language name", headerText(ctx, sSoundGetLanguageName));
+  add("aux code", aux == 0 ? "none" : codeText(aux) + " (" + hex32(aux) + ")",
+      aux == 0 ? json(nullptr) : json(codeText(aux)));
+  addNumber("header byte 16", base.header8(head::kHeaderByte16));
+  addText("author", headerText(ctx, sSoundGetAuthor));
+  addText("author web", headerText(ctx, sSoundGetAuthorWeb));
+  addText("quality text", headerText(ctx, sSoundGetQualityText));
+  addText("marketing name", headerText(ctx, sSoundGetMarketingName));
+  addText("size name", headerText(ctx, sSoundGetSizeName));
+  addText("quality name", headerText(ctx, sSoundGetQualityName));
+  addText("language name", headerText(ctx, sSoundGetLanguageName));
 
   uint8_t version[8] = {};
   const int code = sSoundGetSoundVersion(ctx, version);
   if (code == 0) {
     std::string hex;
+    json bytes = json::array();
     for (const uint8_t b : version) {
       char buf[4];
       std::snprintf(buf, sizeof buf, "%s%02X", hex.empty() ? "" : " ", b);
       hex += buf;
+      bytes.push_back(b);
     }
-    out += line("version record", hex);
+    add("version record", hex, bytes);
+  } else if (code == kTrvErrNoResource) {
+    add("version record", "none", nullptr);
   } else {
-    out += line("version record", code == kTrvErrNoResource ? "none" : describeCode(code));
+    add("version record", describeCode(code), describeCode(code));
   }
 
   const std::vector<uint32_t> languages = localisedLanguages(ctx);
   out += line("localised names", std::to_string(languages.size()));
+  json names = json::array();
   for (const uint32_t lang : languages) {
     uint16_t marketing[TRV_SOUND_NAME_UNITS] = {}, language[TRV_SOUND_NAME_UNITS] = {};
     sSoundGetUnicodeMarketingName(ctx, lang, nullptr, marketing);
     sSoundGetUnicodeLanguageName(ctx, lang, nullptr, language);
     out += "  " + codeText(lang) + "  \"" + printableUtf8(marketing) + "\"  \"" + printableUtf8(language) + "\"\n";
+    names.push_back(json{{"language", codeText(lang)},
+                         {"marketing_name", printableUtf8(marketing)},
+                         {"language_name", printableUtf8(language)}});
   }
-  writeOut(out);
+  j["localised_names"] = names;
+  writeOut(asJson ? dumpLine(j) : out);
   return 0;
 }
+
+constexpr OptionSpec kInfoOptions[] = {{"json", 'j', false}};
 
 }  // namespace
 
 const Command kInfoCommand{
     "info", "print a base's header, word count, version and names",
-    "usage: tarvik sound info BASE\n"
+    "usage: tarvik sound info [--json] BASE\n"
     "\n"
     "Prints what the sound base BASE says about itself, one field a line\n"
     "(\"label:\" padded to 20 columns, then the value): file, identifier,\n"
@@ -135,7 +165,15 @@ const Command kInfoCommand{
     "giving the language code, the marketing name and the language name in\n"
     "that language. Control characters in texts are shown as \"?\".\n"
     "\n"
-    "Exit status: 0, 1 when the base cannot be read, 2 for a bad command line.\n",
-    {}, runInfo};
+    "options:\n"
+    "  -j, --json   one JSON object: the labels as keys (spaces as \"_\"), numbers\n"
+    "               as numbers, \"chinese\" and \"frame_bytes\" besides, the\n"
+    "               version record as eight numbers (null when none) and\n"
+    "               \"localised_names\" as [{\"language\", \"marketing_name\",\n"
+    "               \"language_name\"}...]\n"
+    "\n"
+    "Exit status: 0, 1 when the base cannot be read, 2 for a bad command line,\n"
+    "4 when the base is damaged.\n",
+    kInfoOptions, runInfo};
 
 }  // namespace tarvik

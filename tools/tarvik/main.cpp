@@ -34,7 +34,12 @@ std::string soundHelp() {
     name.resize(8, ' ');
     text += "  " + name + std::string(c->summary) + "\n";
   }
-  text += "\n'tarvik sound COMMAND --help' describes each command.\n";
+  text +=
+      "\n"
+      "Exit status: 0 on success, 1 when a word is not found or the work fails,\n"
+      "2 for a bad command line, 4 when the base is damaged (cut short, or not\n"
+      "a sound base), 5 when say refuses to write over a file.\n"
+      "\n'tarvik sound COMMAND --help' describes each command.\n";
   return text;
 }
 
