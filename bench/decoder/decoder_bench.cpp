@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/common/FreeDictEntries.h"
 #include "tarvik/decoder.h"
 #include "tarvik/errors.h"
 #include "tools/dictc/DictCompiler.h"
@@ -30,34 +31,7 @@ const char kIndex[] = "/usr/share/dictd/freedict-eng-deu.index";
 const char kDict[] = "/usr/share/dictd/freedict-eng-deu.dict.dz";
 constexpr uint32_t kId = identifier("ende");
 
-// Splits a line into pieces of at most 255 bytes, at character boundaries.
-void addPieces(std::vector<dictc::DictPiece> &pieces, unsigned style, std::string_view line) {
-  while (!line.empty()) {
-    size_t n = std::min<size_t>(line.size(), 255);
-    while (n < line.size() && (uint8_t(line[n]) & 0xC0) == 0x80) --n;
-    pieces.push_back({style, std::string(line.substr(0, n))});
-    line.remove_prefix(n);
-  }
-}
-
-// An article as pieces: its first line (headword and pronunciation) in one
-// style, every other line in another.
-dictc::DictEntry entryOf(const dictd::Article &a) {
-  dictc::DictEntry e;
-  e.word = a.headword;
-  std::string_view text = a.text;
-  unsigned style = 3;
-  while (!text.empty()) {
-    const size_t nl = text.find('\n');
-    const std::string_view line = text.substr(0, nl);
-    if (!line.empty()) addPieces(e.pieces, style, line);
-    style = 4;
-    if (nl == std::string_view::npos) break;
-    text.remove_prefix(nl + 1);
-  }
-  if (e.pieces.empty()) e.pieces.push_back({4, "-"});
-  return e;
-}
+using trvbench::entryOf;
 
 uint32_t densityOption() {
   const char *s = std::getenv("TARVIK_BENCH_DENSITY");
