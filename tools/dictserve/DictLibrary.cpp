@@ -13,6 +13,7 @@
 #include "tarvik/fuzzy.h"
 #include "tarvik/locale.h"
 #include "tarvik/merge.h"
+#include "tools/common/Glob.h"
 #include "tools/dictserve/DictProtocol.h"
 
 namespace tarvik::serve {
@@ -395,25 +396,7 @@ int Session::define(int db, const std::u16string &word, std::vector<Definition> 
 
 namespace {
 
-// Whole-word wildcard match: "?" one character, "*" any run; other
-// characters match what the collation holds equal.
-template <typename Same>
-bool globMatch(std::u16string_view pattern, std::u16string_view word, Same same) {
-  size_t p = 0, w = 0, starP = std::u16string::npos, starW = 0;
-  while (w < word.size()) {
-    if (p < pattern.size() && pattern[p] == u'*') {
-      starP = p++, starW = w;
-    } else if (p < pattern.size() && (pattern[p] == u'?' || same(pattern[p], word[w]))) {
-      ++p, ++w;
-    } else if (starP != std::u16string::npos) {
-      p = starP + 1, w = ++starW;
-    } else {
-      return false;
-    }
-  }
-  while (p < pattern.size() && pattern[p] == u'*') ++p;
-  return p == pattern.size();
-}
+using trvtools::globMatch;
 
 struct FuzzyGuard {
   FuzzySearchContext ctx{};

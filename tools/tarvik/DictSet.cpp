@@ -167,14 +167,7 @@ void MergedDictionaries::check(int code, const std::string &doing) {
 }
 
 int MergedDictionaries::collect(ExtractorContext *ctx, const void *text, int32_t code) {
-  auto *self = static_cast<MergedDictionaries *>(ctx->callbackData);
-  const auto *units = static_cast<const uint16_t *>(text);
-  if (code == TRV_TRANSLATION_START) {
-    self->gathered_.push_back({toUtf8(units), {}});
-  } else if (code >= 0) {
-    if (self->gathered_.empty()) self->gathered_.push_back({});
-    self->gathered_.back().pieces.push_back({code, toUtf8(units)});
-  }
+  gatherPiece(static_cast<MergedDictionaries *>(ctx->callbackData)->gathered_, text, code);
   return 0;
 }
 

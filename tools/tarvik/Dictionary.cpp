@@ -184,15 +184,18 @@ void Dictionary::check(int code, std::string_view doing) {
   if (code != 0) throw Failure(path_.file() + ": " + std::string(doing) + ": " + describeDictCode(code));
 }
 
-int Dictionary::collect(ExtractorContext *ctx, const void *text, int32_t code) {
-  auto *self = static_cast<Dictionary *>(ctx->callbackData);
+void gatherPiece(std::vector<Article> &into, const void *text, int32_t code) {
   const auto *units = static_cast<const uint16_t *>(text);
   if (code == TRV_TRANSLATION_START) {
-    self->gathered_.push_back({toUtf8(units), {}});
+    into.push_back({toUtf8(units), {}});
   } else if (code >= 0) {
-    if (self->gathered_.empty()) self->gathered_.push_back({});
-    self->gathered_.back().pieces.push_back({code, toUtf8(units)});
+    if (into.empty()) into.push_back({});
+    into.back().pieces.push_back({code, toUtf8(units)});
   }
+}
+
+int Dictionary::collect(ExtractorContext *ctx, const void *text, int32_t code) {
+  gatherPiece(static_cast<Dictionary *>(ctx->callbackData)->gathered_, text, code);
   return 0;
 }
 

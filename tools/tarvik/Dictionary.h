@@ -28,6 +28,10 @@ struct Article {
   std::string plain() const;  // the pieces' texts joined
 };
 
+// Adds what a translation callback received (UTF-16 text, its code) to the
+// articles: a start opens an article, a piece goes into the last one.
+void gatherPiece(std::vector<Article> &into, const void *text, int32_t code);
+
 // "the dictionary's quick-access index is damaged (code 0x434)" and the like.
 std::string describeDictCode(int code);
 

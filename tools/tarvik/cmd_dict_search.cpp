@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "tarvik/fuzzy.h"
+#include "tools/common/Glob.h"
 #include "tools/tarvik/DictCommands.h"
 #include "tools/tarvik/DictSet.h"
 #include "tools/tarvik/Dictionary.h"
@@ -214,25 +215,7 @@ int runLookup(const Args &args) {
                                   : lookupMerged(args, choice, asJson, colour);
 }
 
-// Wildcard match of whole words: "?" one character, "*" any run; other
-// characters match what the collation holds equal (same(a, b)).
-template <typename Same>
-bool globMatch(std::u16string_view pattern, std::u16string_view word, Same same) {
-  size_t p = 0, w = 0, starP = std::u16string::npos, starW = 0;
-  while (w < word.size()) {
-    if (p < pattern.size() && pattern[p] == u'*') {
-      starP = p++, starW = w;
-    } else if (p < pattern.size() && (pattern[p] == u'?' || same(pattern[p], word[w]))) {
-      ++p, ++w;
-    } else if (starP != std::u16string::npos) {
-      p = starP + 1, w = ++starW;
-    } else {
-      return false;
-    }
-  }
-  while (p < pattern.size() && pattern[p] == u'*') ++p;
-  return p == pattern.size();
-}
+using trvtools::globMatch;
 
 // Two characters match when equal, or when the collation holds them equal and
 // neither is ignorable (otherwise every mark would match every other).
