@@ -37,6 +37,20 @@ int deliver(MergeContext *ctx, ExtractorContext *x, int32_t index, bool &gotWord
   return rc;
 }
 
+// Makes entry `index` of the headword list of x current again, word only.
+void reposition(MergeContext *ctx, ExtractorContext *x, int32_t index) {
+  const int32_t saved = x->filterState;
+  x->filterState = 0;  // the headword list
+  if (ctx->isUnicode) {
+    const uint16_t *w;
+    ExtractorGetWordByIndexW(x, index, TRV_DECODE_WORD_ONLY, &w);
+  } else {
+    const uint8_t *w;
+    ExtractorGetWordByIndex(x, index, TRV_DECODE_WORD_ONLY, &w);
+  }
+  x->filterState = saved;
+}
+
 int infoName(MergeContext *ctx, uint32_t index, uint32_t k, bool wide) {
   ExtractorContext *x = &ctx->dictionaries[index];
   HeldBlock<uint8_t> word(TRV_DECODER_WORD_BYTES);
@@ -93,7 +107,12 @@ TRV_API int MergeGetCurrentTranslation(MergeContext *ctx, uint32_t j, uint32_t *
   if (const int rc = deliver(ctx, x, index, gotWord); rc != kTrvOk) {
     // A translation broken off leaves the member before its entry; the next
     // step would hand the entry out again. Put it back on the entry.
-    if (!(ctx->isUnicode && x->filterState) && x->wordIndex == index - 1) ExtractorRestoreAfterBreakTranslation(x);
+    if (!(ctx->isUnicode && x->filterState)) {
+      if (x->wordIndex == index - 1) ExtractorRestoreAfterBreakTranslation(x);
+      // A decode that failed elsewhere (or a restore that could not be
+      // made) may leave it anywhere: decode the entry again, word only.
+      if (x->wordIndex != index) reposition(ctx, x, index);
+    }
     return rc;
   }
   if (!gotWord) return kTrvErrNoWordLeft;
