@@ -78,6 +78,19 @@ class OpenDictionary {
     std::string word, text;
   };
 
+  // Articles as plain text, from what a translation callback received: the
+  // pieces' texts in order, as the command-line lookup shows them without
+  // colours.
+  static void gather(std::vector<Article> &into, const void *text, int32_t code) {
+    const auto *units = static_cast<const uint16_t *>(text);
+    if (code == TRV_TRANSLATION_START) {
+      into.push_back({toUtf8(units), {}});
+    } else if (code >= 0) {
+      if (into.empty()) into.push_back({});
+      into.back().text += toUtf8(units);
+    }
+  }
+
   ~OpenDictionary() { ExtractorClose(&ctx_); }
 
   int open(const char *folder, uint32_t identifier) {
@@ -171,17 +184,8 @@ class OpenDictionary {
   }
 
  private:
-  // Articles as plain text: the pieces' texts in order, as the command-line
-  // lookup shows them without colours.
   static int collect(ExtractorContext *ctx, const void *text, int32_t code) {
-    auto *self = static_cast<OpenDictionary *>(ctx->callbackData);
-    const auto *units = static_cast<const uint16_t *>(text);
-    if (code == TRV_TRANSLATION_START) {
-      self->gathered_.push_back({toUtf8(units), {}});
-    } else if (code >= 0) {
-      if (self->gathered_.empty()) self->gathered_.push_back({});
-      self->gathered_.back().text += toUtf8(units);
-    }
+    gather(static_cast<OpenDictionary *>(ctx->callbackData)->gathered_, text, code);
     return 0;
   }
 
@@ -223,14 +227,7 @@ class OpenMerge {
 
  private:
   static int collect(ExtractorContext *ctx, const void *text, int32_t code) {
-    auto *self = static_cast<OpenMerge *>(ctx->callbackData);
-    const auto *units = static_cast<const uint16_t *>(text);
-    if (code == TRV_TRANSLATION_START) {
-      self->gathered_.push_back({toUtf8(units), {}});
-    } else if (code >= 0) {
-      if (self->gathered_.empty()) self->gathered_.push_back({});
-      self->gathered_.back().text += toUtf8(units);
-    }
+    OpenDictionary::gather(static_cast<OpenMerge *>(ctx->callbackData)->gathered_, text, code);
     return 0;
   }
 
