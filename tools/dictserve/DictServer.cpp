@@ -212,10 +212,16 @@ void Server::Impl::shutdown() {
   acceptor.close(ignored);
   retry.cancel();
   signals.cancel(ignored);
-  std::lock_guard<std::mutex> lock(mutex);
-  stopping = true;
-  for (auto &entry : live)
-    if (std::shared_ptr<Connection> c = entry.second.lock()) asio::post(c->executor(), [c] { c->shutdown(); });
+  // The connections are held outside the lock: the last reference to one may
+  // be ours once its loop has let go, and its destructor takes the lock.
+  std::vector<std::shared_ptr<Connection>> open;
+  {
+    std::lock_guard<std::mutex> lock(mutex);
+    stopping = true;
+    for (auto &entry : live)
+      if (std::shared_ptr<Connection> c = entry.second.lock()) open.push_back(std::move(c));
+  }
+  for (const std::shared_ptr<Connection> &c : open) asio::post(c->executor(), [c] { c->shutdown(); });
 }
 
 Server::Server(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
