@@ -7,6 +7,7 @@
 #include <cstdlib>
 
 #include "decoder/DictFormat.h"
+#include "fuzz/DictSeeds.h"
 #include "fuzz/FuzzSupport.h"
 #include "support/byte_order.h"
 #include "tools/dictc/DictCompiler.h"
@@ -84,22 +85,6 @@ Bytes compile(const DictSource &s, const DictOptions &o) {
     std::abort();
   }
   return b.images.at(0).bytes;
-}
-
-// Sets HEAD offset 16 (the pair identifier) of a database image to its own
-// identifier.
-void pairWithItself(Bytes &image) {
-  const size_t count = trv::be16(image.data() + 76);
-  for (size_t i = 0; i < count; ++i) {
-    const uint8_t *e = image.data() + 78 + 10 * i;
-    if (trv::be32(e) != trv::dict::kHead) continue;
-    const size_t at = trv::be32(e + 6);
-    std::copy(image.begin() + long(at + trv::dict::head::kDictId),
-              image.begin() + long(at + trv::dict::head::kDictId) + 4,
-              image.begin() + long(at + trv::dict::head::kPairDictId));
-    return;
-  }
-  std::abort();
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "decoder/DictFormat.h"
+#include "fuzz/DictSeeds.h"
 #include "fuzz/FuzzSupport.h"
 #include "support/byte_order.h"
 #include "tools/dictc/DictCompiler.h"
@@ -72,22 +73,6 @@ DictOptions options(uint32_t version, uint32_t density) {
 const std::vector<std::string> kA = {"apple", "apples", "band", "Bank", "café", "daß", "kiwi", "zebra"};
 const std::vector<std::string> kB = {"apple", "apply", "bank", "bandage", "cafe", "dass", "Ärger", "zoo"};
 const std::vector<std::string> kC = {"banana", "band", "Bank", "bank", "ärgern", "melon", "zebra", "zoo", "zulu"};
-
-// Sets the pair identifier in the header of an image to its own identifier,
-// so its pair links resolve in the one file.
-void pairWithItself(Bytes &image) {
-  const size_t count = trv::be16(image.data() + 76);
-  for (size_t i = 0; i < count; ++i) {
-    const uint8_t *e = image.data() + 78 + 10 * i;
-    if (trv::be32(e) != trv::dict::kHead) continue;
-    const size_t at = trv::be32(e + 6);
-    std::copy(image.begin() + long(at + trv::dict::head::kDictId),
-              image.begin() + long(at + trv::dict::head::kDictId) + 4,
-              image.begin() + long(at + trv::dict::head::kPairDictId));
-    return;
-  }
-  std::abort();
-}
 
 Bytes pairImage() {
   DictSource first = sourceOf("mgpa", kA, false), second = sourceOf("mgpb", kB, false, "engl");

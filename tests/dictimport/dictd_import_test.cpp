@@ -23,7 +23,7 @@ std::string number(uint64_t v) {
 
 // A dictd database of (key, article) in this order; an article equal to an
 // earlier one is stored once, as dictd stores an article under several keys.
-std::string writeDictd(const trvtest::TempDir &dir, const std::string &name,
+std::string dictdSource(const trvtest::TempDir &dir, const std::string &name,
                        const std::vector<std::pair<std::string, std::string>> &articles, bool gz = false) {
   std::string index, dict;
   std::map<std::string, size_t> at;
@@ -74,7 +74,7 @@ TEST(DictdImport, SplitsEachLayoutIntoStyledPieces) {
     SCOPED_TRACE(c.name);
     trvtest::TempDir dir;
     const std::string index =
-        writeDictd(dir, "t", {{"haus", c.article}, {"heim", "Heim /h/\nhome\n"}, {"häuser", "Häuser /h/\nhouses\n"}});
+        dictdSource(dir, "t", {{"haus", c.article}, {"heim", "Heim /h/\nhome\n"}, {"häuser", "Häuser /h/\nhouses\n"}});
     DictSource s;
     ImportReport report;
     std::string error;
@@ -95,7 +95,7 @@ TEST(DictdImport, LongTextSplitsAtCharacterBoundaries) {
   DictSource s;
   ImportReport report;
   std::string error;
-  ASSERT_TRUE(importDictionary(writeDictd(dir, "t", {{"w", article + "\n"}}), {}, s, report, &error)) << error;
+  ASSERT_TRUE(importDictionary(dictdSource(dir, "t", {{"w", article + "\n"}}), {}, s, report, &error)) << error;
   ASSERT_EQ(s.entries.size(), 1u);
   size_t translations = 0, notes = 0;
   for (const auto &p : s.entries[0].pieces) {
@@ -116,7 +116,7 @@ TEST(DictdImport, LongTextSplitsAtCharacterBoundaries) {
 TEST(DictdImport, LinksOnlyToWordsAPieceCanHold) {
   trvtest::TempDir dir;
   const std::string fits(255, 'f'), tooLong(256, 'l');
-  const std::string index = writeDictd(dir, "t",
+  const std::string index = dictdSource(dir, "t",
                                        {{"a", "a /a/\n see: {" + fits + "}, {" + tooLong + "}\n"},
                                         {fits, fits + "\nx\n"},
                                         {tooLong, tooLong + "\ny\n"}});
@@ -145,7 +145,7 @@ TEST(DictdImport, LinksOnlyToWordsAPieceCanHold) {
 TEST(DictdImport, OtherKeysAndFormsBecomeSecondaryItems) {
   trvtest::TempDir dir;
   const std::string jp = "自家用 /ji/, 自家 /j/, じかよう /dʑi/\nfor home use\n";
-  const std::string index = writeDictd(dir, "t",
+  const std::string index = dictdSource(dir, "t",
                                        {{"自家用", jp},
                                         {"じかよう", jp},
                                         {"自家", jp},
@@ -169,7 +169,7 @@ TEST(DictdImport, OtherKeysAndFormsBecomeSecondaryItems) {
 
 TEST(DictdImport, RefusesBadEntriesByIndexLine) {
   trvtest::TempDir dir;
-  const std::string index = writeDictd(dir, "bad",
+  const std::string index = dictdSource(dir, "bad",
                                        {{"good", "good /g/\ngut\n"},
                                         {"utf", "utf /u/\n\xC3(\n"},
                                         {"emoji", "emoji /e/\n\xF0\x9F\x98\x80\n"},
@@ -204,7 +204,7 @@ TEST(DictdImport, FailsOnUnreadableInput) {
 
 TEST(DictdImport, ReadsDictzipAndGuessesFreeDictSettings) {
   trvtest::TempDir dir;
-  const std::string index = writeDictd(
+  const std::string index = dictdSource(
       dir, "freedict-eng-deu",
       {{"00databaseshort", "00-database-short\n     English - German test\n"}, {"house", "house /h/\nHaus\n"}}, true);
   DictSource s;
@@ -225,9 +225,9 @@ TEST(DictdImport, ReadsDictzipAndGuessesFreeDictSettings) {
 TEST(DictdImport, PairLinksReachTheOtherDirection) {
   trvtest::TempDir dir;
   const std::string en =
-      writeDictd(dir, "freedict-eng-deu",
+      dictdSource(dir, "freedict-eng-deu",
                  {{"house", "house /h/\nHaus\n see: {home}, {Haus}, {nowhere}\n"}, {"home", "home /h/\nHeim\n"}});
-  const std::string de = writeDictd(dir, "freedict-deu-eng",
+  const std::string de = dictdSource(dir, "freedict-deu-eng",
                                     {{"haus", "Haus /h/\nhouse\n see: {Heim}, {house}\n"}, {"heim", "Heim\nhome\n"}});
   DictSource a, b;
   ImportReport report;
@@ -257,7 +257,7 @@ TEST(DictdImport, BuildReportsProgressAndWritesNothingOnFailure) {
   trvtest::TempDir dir;
   std::vector<std::pair<std::string, std::string>> many;
   for (int i = 0; i < 5000; ++i) many.push_back({"w" + std::to_string(i), "w" + std::to_string(i) + " /w/\nx\n"});
-  const std::string index = writeDictd(dir, "many", many);
+  const std::string index = dictdSource(dir, "many", many);
   std::vector<Progress> seen;
   ImportOptions options;
   options.progress = [&](const Progress &p) { seen.push_back(p); };
@@ -277,7 +277,7 @@ TEST(DictdImport, BuildReportsProgressAndWritesNothingOnFailure) {
   EXPECT_TRUE(std::filesystem::exists(out + "many.prc")) << "the identifier is the file name's first four characters";
 
   // Every entry refused: the compile fails and nothing is written.
-  const std::string bad = writeDictd(dir, "bad", {{"a", "a /a/\n\xF0\x9F\x98\x80\n"}});
+  const std::string bad = dictdSource(dir, "bad", {{"a", "a /a/\n\xF0\x9F\x98\x80\n"}});
   const std::string out2 = dir.mkdir("out2") + "/";
   report = {};
   EXPECT_FALSE(buildFromInputs(bad, "", out2, {}, dictOptions, report, &error));

@@ -11,31 +11,13 @@ namespace servetest {
 
 namespace {
 
-trvtools::Bytes bytesOf(const std::string &s) { return trvtools::Bytes(s.begin(), s.end()); }
-
-std::string base64(size_t v) {
-  static const char *digits = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-  std::string s;
-  do {
-    s.insert(s.begin(), digits[v % 64]);
-    v /= 64;
-  } while (v != 0);
-  return s;
-}
+using trvtest::bytesOf;
 
 // A dictd database of the articles, named as FreeDict names its files.
-std::string writeDictd(const trvtest::TempDir &dir, const std::string &name, const std::vector<Article> &articles) {
-  std::string data, index;
-  std::vector<std::pair<std::string, std::string>> keys;
-  for (const Article &a : articles) {
-    keys.push_back({a.word, base64(data.size()) + "\t" + base64(a.text.size())});
-    data += a.text;
-  }
-  std::sort(keys.begin(), keys.end());
-  for (const auto &[k, where] : keys) index += k + "\t" + where + "\n";
-  dir.write("src/" + name + ".index", bytesOf(index));
-  dir.write("src/" + name + ".dict", bytesOf(data));
-  return dir.path() + "src/" + name + ".index";
+std::string writeSource(const trvtest::TempDir &dir, const std::string &name, const std::vector<Article> &articles) {
+  std::vector<std::pair<std::string, std::string>> entries;
+  for (const Article &a : articles) entries.push_back({a.word, a.text});
+  return trvtest::writeDictd(dir, "src/" + name, entries);
 }
 
 }  // namespace
@@ -65,9 +47,9 @@ const std::vector<Article> &englishArticles() {
 }
 
 std::string buildSmallPair(const trvtest::TempDir &dir) {
-  const std::string en = writeDictd(dir, "freedict-eng-deu", englishArticles());
+  const std::string en = writeSource(dir, "freedict-eng-deu", englishArticles());
   const std::string de =
-      writeDictd(dir, "freedict-deu-eng",
+      writeSource(dir, "freedict-deu-eng",
                  {{"00-database-short", "00-database-short\n     German - English test dictionary\n"},
                   {"apfel", "Apfel <masc>\napple <n>\n"},
                   {"haus", "Haus <neut>\nhouse <n>\n see: {house}\n"},
@@ -84,7 +66,7 @@ std::string buildSmallPair(const trvtest::TempDir &dir) {
 }
 
 void buildSecondEnglish(const trvtest::TempDir &dir, const std::string &folder) {
-  const std::string index = writeDictd(dir, "second/freedict-eng-deu",
+  const std::string index = writeSource(dir, "second/freedict-eng-deu",
                                        {{"00-database-short", "00-database-short\n     English - German, second\n"},
                                         {"boat", "boat <n>\nBoot <neut>\n"},
                                         {"house", "house <n>\nHaus <neut> (the second dictionary)\n"},

@@ -293,10 +293,7 @@ TEST_P(RoundTrip, WalksTheListInOrder) {
 }
 
 TEST_P(RoundTrip, ReachesEveryWordByNumberInAnyOrder) {
-  std::vector<int32_t> numbers(words.size());
-  std::iota(numbers.begin(), numbers.end(), 0);
-  std::reverse(numbers.begin(), numbers.end());
-  for (size_t i = 0; i < words.size(); ++i) numbers.push_back(int32_t(i * 37 % words.size()));
+  const std::vector<int32_t> numbers = trvtest::visitingOrder(words.size());
   for (int type : {0, 2, 3, 4}) {
     for (int32_t n : numbers) {
       const uint8_t *w = nullptr;

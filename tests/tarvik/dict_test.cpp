@@ -28,24 +28,14 @@
 #include "tests/testsupport/TestSupport.h"
 #include "tools/dictimport/DictImport.h"
 
+using trvtest::bytesOf;
 using trvtest::runTarvik;
+using trvtest::writeDictd;
 using trvtest::ToolRun;
 
 namespace {
 
 bool oneLine(const std::string &s) { return !s.empty() && s.find('\n') == s.size() - 1; }
-
-trvtools::Bytes bytesOf(const std::string &s) { return trvtools::Bytes(s.begin(), s.end()); }
-
-std::string base64(size_t v) {
-  static const char *digits = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-  std::string s;
-  do {
-    s.insert(s.begin(), digits[v % 64]);
-    v /= 64;
-  } while (v != 0);
-  return s;
-}
 
 // tarvik with args and standard input from a file.
 ToolRun runWithInput(const std::vector<std::string> &args, const std::string &inputFile) {
@@ -97,17 +87,10 @@ class DictTool : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     dir_ = new trvtest::TempDir();
-    std::string data, index;
-    std::vector<std::pair<std::string, std::string>> keys;
-    for (const Article &a : kArticles) {
-      const std::string where = base64(data.size()) + "\t" + base64(a.text.size());
-      data += a.text;
-      for (const std::string &k : a.keys) keys.push_back({k, where});
-    }
-    std::sort(keys.begin(), keys.end());
-    for (const auto &[k, where] : keys) index += k + "\t" + where + "\n";
-    dir_->write("src/freedict-eng-deu.index", bytesOf(index));
-    dir_->write("src/freedict-eng-deu.dict", bytesOf(data));
+    std::vector<std::pair<std::string, std::string>> entries;
+    for (const Article &a : kArticles)
+      for (const std::string &k : a.keys) entries.push_back({k, a.text});
+    writeDictd(*dir_, "src/freedict-eng-deu", entries);
     dir_->mkdir("out");
     build_ = new ToolRun(runTarvik(
         {"dict", "build", dir_->path() + "src/freedict-eng-deu.index", "--dir", dir_->path() + "out", "--word-list"}));
@@ -343,9 +326,7 @@ TEST_F(DictTool, TsvWithTheCommandLinesSettings) {
 TEST(DictToolPair, LinksIntoThePair) {
   const trvtest::TempDir dir;
   auto dictd = [&dir](const std::string &name, const std::string &key, const std::string &article) {
-    dir.write(name + ".index", bytesOf(key + "\tA\t" + base64(article.size()) + "\n"));
-    dir.write(name + ".dict", bytesOf(article));
-    return dir.path() + name + ".index";
+    return writeDictd(dir, name, {{key, article}});
   };
   const std::string en = dictd("freedict-eng-deu", "house", "house <n>\nHaus <neut>\n see: {Haus}\n");
   const std::string de = dictd("freedict-deu-eng", "haus", "Haus <neut>\nhouse <n>\n see: {house}\n");
@@ -450,24 +431,6 @@ TEST(DictToolFreeDict, HeadwordsLookUpToTheirSourceArticles) {
     for (const std::string &text : k->second) EXPECT_TRUE(found.count(text)) << k->first << ": " << text.substr(0, 80);
     ++k;
   }
-}
-
-// A dictd source of the given (key, article) pairs, written as dictfmt does:
-// the index sorted by key, offsets in base 64.
-std::string writeDictd(const trvtest::TempDir &dir, const std::string &name,
-                       const std::vector<std::pair<std::string, std::string>> &articles) {
-  std::string data;
-  std::vector<std::pair<std::string, std::string>> keys;
-  for (const auto &[key, text] : articles) {
-    keys.push_back({key, base64(data.size()) + "\t" + base64(text.size())});
-    data += text;
-  }
-  std::sort(keys.begin(), keys.end());
-  std::string index;
-  for (const auto &[k, where] : keys) index += k + "\t" + where + "\n";
-  dir.write(name + ".index", bytesOf(index));
-  dir.write(name + ".dict", bytesOf(data));
-  return dir.path() + name + ".index";
 }
 
 // The headwords of one JSON answer line, in order.

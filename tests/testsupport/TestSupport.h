@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "tools/resdb/ResourceDbWriter.h"
@@ -28,6 +29,21 @@ class TempDir {
  private:
   std::string path_;
 };
+
+// The bytes of a text, for TempDir::write.
+inline trvtools::Bytes bytesOf(std::string_view text) { return trvtools::Bytes(text.begin(), text.end()); }
+
+// A dictd database at path() + stem (".index" and ".dict"), written as
+// dictfmt writes one: the articles one after another, each text once however
+// many keys stand for it, and the index sorted by key with offsets and
+// lengths in base 64. entries are (key, article text). Returns the index's
+// path.
+std::string writeDictd(const TempDir &dir, const std::string &stem,
+                       const std::vector<std::pair<std::string, std::string>> &entries);
+
+// Every number below n twice: from the last down to 0, then scattered (i * 37
+// mod n), so that each is reached from before and from after it.
+std::vector<int32_t> visitingOrder(size_t n);
 
 // Open file descriptors of this process.
 int openDescriptorCount();

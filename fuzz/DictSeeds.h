@@ -1,0 +1,32 @@
+// Pieces of the seed generators that start from compiled dictionaries.
+#ifndef TARVIK_FUZZ_DICTSEEDS_H
+#define TARVIK_FUZZ_DICTSEEDS_H
+
+#include <algorithm>
+#include <cstdlib>
+
+#include "decoder/DictFormat.h"
+#include "fuzz/FuzzSupport.h"
+#include "support/byte_order.h"
+
+namespace trvfuzz {
+
+// Sets the pair identifier in the header of a database image to the image's
+// own identifier, so its pair links resolve in the one file.
+inline void pairWithItself(Bytes &image) {
+  const size_t count = trv::be16(image.data() + 76);
+  for (size_t i = 0; i < count; ++i) {
+    const uint8_t *e = image.data() + 78 + 10 * i;
+    if (trv::be32(e) != trv::dict::kHead) continue;
+    const size_t at = trv::be32(e + 6);
+    std::copy(image.begin() + long(at + trv::dict::head::kDictId),
+              image.begin() + long(at + trv::dict::head::kDictId) + 4,
+              image.begin() + long(at + trv::dict::head::kPairDictId));
+    return;
+  }
+  std::abort();
+}
+
+}  // namespace trvfuzz
+
+#endif  // TARVIK_FUZZ_DICTSEEDS_H
