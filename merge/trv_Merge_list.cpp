@@ -121,22 +121,27 @@ void insertDictionary(MergeContext *ctx, uint32_t d) {
   const uint32_t n = ctx->dictionaryCount;
   uint32_t *g = ctx->groups;
   const U *mine = W::current(ctx, d);
-  for (uint32_t i = 0; i < n; ++i) {
-    if (g[i] == 0) {
-      g[i] = bit(d);
-      return;
-    }
-    const int c = W::order(ctx, mine, W::current(ctx, lowestMember(g[i])));
+  // The groups ascend in merged order: a binary search places the word with
+  // about log2 n compares where a scan would need n / 2, which is what keeps
+  // a step over many members cheap.
+  uint32_t used = 0;
+  while (used < n && g[used] != 0) ++used;
+  uint32_t lo = 0, hi = used;
+  while (lo < hi) {
+    const uint32_t mid = lo + (hi - lo) / 2;
+    const int c = W::order(ctx, mine, W::current(ctx, lowestMember(g[mid])));
     if (c == 0) {
-      g[i] |= bit(d);
+      g[mid] |= bit(d);
       return;
     }
-    if (c < 0) {
-      MemMove(g + i + 1, g + i, (n - 1 - i) * 4);
-      g[i] = bit(d);
-      return;
-    }
+    if (c > 0)
+      lo = mid + 1;
+    else
+      hi = mid;
   }
+  if (lo >= n) return;  // no free group: d already stands in one
+  MemMove(g + lo + 1, g + lo, (n - 1 - lo) * 4);
+  g[lo] = bit(d);
 }
 
 template <class U>
