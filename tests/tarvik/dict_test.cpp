@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -539,23 +538,30 @@ TEST(ToolInterrupt, AnInterruptedBuildLeavesNothing) {
       std::vector<char *> argv;
       for (std::string &a : args) argv.push_back(a.data());
       argv.push_back(nullptr);
-      // The signals as an interactive shell leaves them, whatever this test inherited.
-      posix_spawnattr_t attr;
-      posix_spawnattr_init(&attr);
-      sigset_t none, both;
-      sigemptyset(&none);
-      sigemptyset(&both);
-      sigaddset(&both, SIGINT);
-      sigaddset(&both, SIGTERM);
-      posix_spawnattr_setsigmask(&attr, &none);
-      posix_spawnattr_setsigdefault(&attr, &both);
-      posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
-      pid_t pid = 0;
-      const int spawned = posix_spawn(&pid, TARVIK_PROGRAM, nullptr, &attr, argv.data(), environ);
-      posix_spawnattr_destroy(&attr);
-      ASSERT_EQ(spawned, 0);
+      // The program starts only once its temporary file (named by its
+      // process number) is a pipe, or it might make the file first.
+      int go[2];
+      ASSERT_EQ(pipe2(go, O_CLOEXEC), 0);
+      const pid_t pid = fork();
+      ASSERT_GE(pid, 0);
+      if (pid == 0) {
+        // The signals as an interactive shell leaves them, whatever this test inherited.
+        sigset_t none;
+        sigemptyset(&none);
+        sigprocmask(SIG_SETMASK, &none, nullptr);
+        signal(SIGINT, SIG_DFL);
+        signal(SIGTERM, SIG_DFL);
+        char ready;
+        if (read(go[0], &ready, 1) == 1) execv(TARVIK_PROGRAM, argv.data());
+        _exit(127);
+      }
+      close(go[0]);
       const std::string temporary = c.file + ".tmp-" + std::to_string(pid);
-      ASSERT_EQ(mkfifo(temporary.c_str(), 0600), 0);
+      const bool made = mkfifo(temporary.c_str(), 0600) == 0;
+      if (made) (void)!write(go[1], "x", 1);  // else the closed pipe ends the child
+      close(go[1]);
+      if (!made) waitpid(pid, nullptr, 0);
+      ASSERT_TRUE(made) << temporary;
       const int pipe = open(temporary.c_str(), O_RDONLY | O_NONBLOCK);
       ASSERT_GE(pipe, 0);
       // Until the build writes (and waits for more room), or ends without writing.
