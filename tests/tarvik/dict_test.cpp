@@ -268,9 +268,10 @@ TEST_F(DictTool, FailuresExitWithOneLine) {
   };
   const Case cases[] = {
       {{"dict", "info", dir_->path() + "nowhere/ende.prc"}, 1},
-      {{"dict", "lookup", truncated, "house"}, 1},
-      {{"dict", "info", renamed}, 1},
-      {{"dict", "list", other}, 1},
+      {{"dict", "lookup", truncated, "house"}, 4},
+      {{"dict", "info", renamed}, 4},
+      {{"dict", "list", other}, 4},
+      {{"dict", "lookup", "-d", dict(), "-d", truncated, "house"}, 4},
       {{"dict", "list", dict(), "--secondary", "-n", "x"}, 2},
       {{"dict", "info"}, 2},
       {{"dict", "info", dict(), "extra"}, 2},

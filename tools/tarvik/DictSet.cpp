@@ -147,7 +147,7 @@ MergedDictionaries::MergedDictionaries(const std::vector<std::string> &files) : 
       if (code == kTrvErrLanguageMismatch)
         throw StatusFailure(kStatusPairMismatch,
                             m.path.file() + ": not of the language pair " + pairText(language, pair));
-      if (code != 0) throw Failure(m.path.file() + ": cannot be merged: " + describeDictCode(code));
+      if (code != 0) throwDictCode(m.path.file() + ": cannot be merged", code);
     }
   } catch (...) {
     MergeClose(&ctx_);
@@ -163,7 +163,7 @@ MergedDictionaries::~MergedDictionaries() {
 }
 
 void MergedDictionaries::check(int code, const std::string &doing) {
-  if (code != 0) throw Failure("the merged dictionaries: " + doing + ": " + describeDictCode(code));
+  if (code != 0) throwDictCode("the merged dictionaries: " + doing, code);
 }
 
 int MergedDictionaries::collect(ExtractorContext *ctx, const void *text, int32_t code) {

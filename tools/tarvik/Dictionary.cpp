@@ -102,6 +102,33 @@ std::string describeDictCode(int code) {
   return std::string(what) + " (code " + buf + ")";
 }
 
+bool isDictDamageCode(int code) {
+  switch (code) {
+    case kTrvErrNoResource:
+    case kTrvErrIdMismatch:
+    case kTrvErrDictVersion:
+    case kTrvErrBadJump:
+    case kTrvErrDictShortResource:
+    case kTrvErrDictBadHeader:
+    case kTrvErrDictBadTree:
+    case kTrvErrDictBadFastTable:
+    case kTrvErrDictBadQuickIndex:
+    case kTrvErrDictBadCompareData:
+    case kTrvErrDictTextOverflow:
+    case kTrvErrDictBadTreeNumber:
+    case kTrvErrDictBadPrefix:
+    case kTrvErrDictBadAddress:
+    case kTrvErrNestingDepth: return true;
+    default: return false;
+  }
+}
+
+void throwDictCode(const std::string &what, int code) {
+  const std::string text = what + ": " + describeDictCode(code);
+  if (isDictDamageCode(code)) throw StatusFailure(kStatusDamaged, text);
+  throw Failure(text);
+}
+
 std::u16string toUnits(std::string_view s, std::string_view what) {
   std::u16string out;
   for (size_t i = 0; i < s.size();) {
@@ -162,11 +189,14 @@ Dictionary::Dictionary(std::string_view arg) : ctx_(std::make_unique<ExtractorCo
   } catch (const UsageError &) {
     throw UsageError("DICT must name a file FOLDER/ID.prc, ID being 1 to 4 bytes, not '" + std::string(arg) + "'");
   }
+  // The container reads what lies past the end of a file as zeros: a
+  // dictionary cut short shows only against its directory.
+  checkDirectory(path_.file(), "dictionary");
   std::memset(static_cast<void *>(ctx_.get()), 0, sizeof(ExtractorContext));
   const int code = ExtractorInit(ctx_.get(), path_.identifier, collect, this, path_.folder.c_str());
   if (code != 0) {
     ExtractorClose(ctx_.get());
-    throw Failure(path_.file() + ": " + describeDictCode(code));
+    throwDictCode(path_.file(), code);
   }
   if (ctx_->pairDictId != 0) {
     const int pair = ExtractorInitTranslations(ctx_.get());
@@ -181,7 +211,7 @@ Dictionary::~Dictionary() { ExtractorClose(ctx_.get()); }
 void Dictionary::check(int code, std::string_view doing) {
   // A link into the pair needs its file: name that file, not the code.
   if (code == kTrvErrNoPair && !pairProblem_.empty()) throw Failure(pairProblem_);
-  if (code != 0) throw Failure(path_.file() + ": " + std::string(doing) + ": " + describeDictCode(code));
+  if (code != 0) throwDictCode(path_.file() + ": " + std::string(doing), code);
 }
 
 void gatherPiece(std::vector<Article> &into, const void *text, int32_t code) {

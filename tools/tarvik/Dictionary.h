@@ -34,6 +34,12 @@ void gatherPiece(std::vector<Article> &into, const void *text, int32_t code);
 
 // "the dictionary's quick-access index is damaged (code 0x434)" and the like.
 std::string describeDictCode(int code);
+// Whether an engine code says the dictionary file is damaged or not a
+// dictionary of its name (rather than, say, a word not found).
+bool isDictDamageCode(int code);
+// Throws "<what>: <describeDictCode(code)>": a StatusFailure (kStatusDamaged)
+// for a damage code, else a Failure.
+[[noreturn]] void throwDictCode(const std::string &what, int code);
 
 // UTF-8 to UTF-16 units of the Basic Multilingual Plane; throws Failure
 // naming `what` for text that is not UTF-8 or leaves the plane.

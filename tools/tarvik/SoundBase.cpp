@@ -94,23 +94,25 @@ void throwCode(const std::string &what, int code) {
   throw Failure(text);
 }
 
-void checkDirectory(const std::string &file) {
+void checkDirectory(const std::string &file, std::string_view noun) {
+  const std::string cannotOpen = "cannot open " + std::string(noun) + " '" + file + "'";
+  const std::string cannotRead = "cannot read " + std::string(noun) + " '" + file + "'";
   // The container reads what lies past the end as zeros, so a base cut short
   // opens and speaks silence; only the directory shows the cut.
   constexpr size_t kCountAt = 76, kDirectoryAt = 78, kEntrySize = 10, kMaxLength = 65535;
   FILE *f = std::fopen(file.c_str(), "rb");
-  if (f == nullptr) throw Failure("cannot open base '" + file + "': " + std::strerror(errno));
+  if (f == nullptr) throw Failure(cannotOpen + ": " + std::strerror(errno));
   std::unique_ptr<FILE, int (*)(FILE *)> closer(f, &std::fclose);
   struct stat st {};
-  if (fstat(fileno(f), &st) != 0) throw Failure("cannot read base '" + file + "': " + std::strerror(errno));
+  if (fstat(fileno(f), &st) != 0) throw Failure(cannotRead + ": " + std::strerror(errno));
   const uint64_t size = uint64_t(st.st_size);
   const auto damaged = [&](const std::string &why) {
-    throw StatusFailure(kStatusDamaged, "cannot open base '" + file + "': it is damaged: " + why);
+    throw StatusFailure(kStatusDamaged, cannotOpen + ": it is damaged: " + why);
   };
   if (size < kDirectoryAt) damaged("it is " + std::to_string(size) + " bytes, shorter than its header");
   std::vector<uint8_t> head(kDirectoryAt);
   if (std::fread(head.data(), 1, head.size(), f) != head.size())
-    throw Failure("cannot read base '" + file + "': " + std::strerror(errno));
+    throw Failure(cannotRead + ": " + std::strerror(errno));
   const size_t count = size_t(head[kCountAt]) << 8 | head[kCountAt + 1];
   const uint64_t end = kDirectoryAt + kEntrySize * uint64_t(count);
   if (end > size)
@@ -118,7 +120,7 @@ void checkDirectory(const std::string &file) {
             std::to_string(size) + " bytes)");
   std::vector<uint8_t> dir(kEntrySize * count);
   if (!dir.empty() && std::fread(dir.data(), 1, dir.size(), f) != dir.size())
-    throw Failure("cannot read base '" + file + "': " + std::strerror(errno));
+    throw Failure(cannotRead + ": " + std::strerror(errno));
   const auto name = [&](size_t i) {
     const uint8_t *e = dir.data() + kEntrySize * i;
     return "resource " + std::to_string(i) + " (" + printableBytes(e, 4) + " " +

@@ -39,11 +39,12 @@ bool isDamageCode(int code);
 // a damage code, else a Failure.
 [[noreturn]] void throwCode(const std::string &what, int code);
 
-// Checks a resource database file against its own directory, which the
-// container cannot: the directory must lie in the file and every resource
-// start inside it, in order, and be shorter than 65536 bytes. Throws
-// StatusFailure (kStatusDamaged) naming the first fault.
-void checkDirectory(const std::string &file);
+// Checks a resource database file (a sound base or a dictionary, as noun
+// names it in messages) against its own directory, which the container
+// cannot: the directory must lie in the file and every resource start inside
+// it, in order, and be shorter than 65536 bytes. Throws StatusFailure
+// (kStatusDamaged) naming the first fault, Failure when the file cannot be read.
+void checkDirectory(const std::string &file, std::string_view noun = "base");
 
 // An open sound base.
 class SoundBase {

@@ -243,7 +243,7 @@ const Command kDictInfoCommand{
     "Exit status: 0, 1 when a dictionary cannot be read (or its pair\n"
     "dictionary cannot be opened: everything else is printed first), 2 for a\n"
     "bad command line, 3 when the dictionaries given together are not of one\n"
-    "language pair.\n",
+    "language pair, 4 when a dictionary is damaged or not a dictionary.\n",
     kInfoOptions, runInfo};
 
 const Command kDictListCommand{"list", "print the word list or the secondary index, from a word or a number",
@@ -267,7 +267,8 @@ const Command kDictListCommand{"list", "print the word list or the secondary ind
                                "\n"
                                "Exit status: 0, 1 when a dictionary cannot be read (or has no secondary\n"
                                "index for --secondary), 2 for a bad command line, 3 when the\n"
-                               "dictionaries given together are not of one language pair.\n",
+                               "dictionaries given together are not of one language pair, 4 when a\n"
+                               "dictionary is damaged or not a dictionary.\n",
                                kListOptions, runList};
 
 }  // namespace tarvik

@@ -450,7 +450,9 @@ constexpr OptionSpec kFuzzyOptions[] = {
   "more of them are merged into one word list, each headword once: they must be\n" \
   "of one language pair (a dictionary without a pair language joins any pair of\n" \
   "its language). One dictionary is read directly, as DICT is.\n"
-#define TARVIK_DICT_SEVERAL_STATUS "3 when the dictionaries given together (-d) are not of one language pair.\n"
+#define TARVIK_DICT_SEVERAL_STATUS                                                        \
+  "3 when the dictionaries given together (-d) are not of one language pair,\n"        \
+  "4 when a dictionary is damaged or not a dictionary.\n"
 
 const Command kDictLookupCommand{"lookup", "print the translations of words",
                                  "usage: tarvik dict lookup [--json] [--color WHEN] DICT [WORD...]\n"
