@@ -3,13 +3,30 @@
 #define TARVIK_FUZZ_DICTSEEDS_H
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
+#include <string>
 
 #include "decoder/DictFormat.h"
 #include "fuzz/FuzzSupport.h"
 #include "support/byte_order.h"
+#include "tools/dictc/DictCompiler.h"
 
 namespace trvfuzz {
+
+// The image of a seed dictionary compiled by the project's compiler. A seed
+// that does not compile is a fault of the generator: it says so (as who) and
+// aborts.
+inline Bytes compileSeed(const trvtools::dictc::DictSource &source, const trvtools::dictc::DictOptions &options,
+                         const char *who) {
+  trvtools::dictc::DictBuild build;
+  std::string error;
+  if (!trvtools::dictc::compileDictionary(source, options, build, &error)) {
+    std::fprintf(stderr, "%s seed: %s\n", who, error.c_str());
+    std::abort();
+  }
+  return build.images.at(0).bytes;
+}
 
 // Sets the pair identifier in the header of a database image to the image's
 // own identifier, so its pair links resolve in the one file.

@@ -47,6 +47,14 @@ inline void writeScratch(const Bytes &b) { writeScratch(b.data(), b.size()); }
 // sanitizer sees a block that is shorter; returns a sum so it is not elided.
 uint32_t touch(const void *p, size_t n);
 
+// Units of s before its terminator, looking at max units at the most: max
+// when the text has no terminator within them.
+inline size_t unitLength(const uint16_t *s, size_t max) {
+  size_t n = 0;
+  while (n < max && s[n]) ++n;
+  return n;
+}
+
 // Splits one fuzz input into the pieces a target needs. Past the end every
 // read gives zero bytes, so any input is a valid split.
 class Input {

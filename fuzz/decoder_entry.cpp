@@ -35,12 +35,6 @@ struct Delivery {
   uint32_t sum = 0;
 };
 
-size_t unitLength(const uint16_t *s, size_t max) {
-  size_t n = 0;
-  while (n < max && s[n]) ++n;
-  return n;
-}
-
 int checkPiece(ExtractorContext *ctx, const void *text, int32_t code) {
   Delivery &d = *static_cast<Delivery *>(ctx->callbackData);
   FUZZ_CHECK(!d.ended);

@@ -77,15 +77,7 @@ DictSource sourceOf(bool wide, bool pair) {
   return s;
 }
 
-Bytes compile(const DictSource &s, const DictOptions &o) {
-  DictBuild b;
-  std::string error;
-  if (!compileDictionary(s, o, b, &error)) {
-    std::fprintf(stderr, "decoder seed: %s\n", error.c_str());
-    std::abort();
-  }
-  return b.images.at(0).bytes;
-}
+Bytes compile(const DictSource &s, const DictOptions &o) { return compileSeed(s, o, "decoder"); }
 
 }  // namespace
 

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "fuzz/DictSeeds.h"
 #include "fuzz/FuzzSupport.h"
 #include "tools/dictc/DictCompiler.h"
 
@@ -30,13 +31,7 @@ Bytes wordList(bool unicode) {
     s.entries.push_back({w, {DictPiece{3, "x"}}, std::nullopt, ""});
   DictOptions o;
   o.wordList = true;
-  DictBuild b;
-  std::string error;
-  if (!compileDictionary(s, o, b, &error)) {
-    std::fprintf(stderr, "fuzzy seed: %s\n", error.c_str());
-    std::abort();
-  }
-  const Bytes &img = b.images[0].bytes;
+  const Bytes img = compileSeed(s, o, "fuzzy");
   auto be = [&](size_t at, int n) {
     uint32_t v = 0;
     for (int i = 0; i < n; ++i) v = v << 8 | img[at + size_t(i)];

@@ -138,12 +138,6 @@ struct Delivery {
   bool started = false, ended = false;
 };
 
-size_t unitLength(const uint16_t *s, size_t max) {
-  size_t n = 0;
-  while (n < max && s[n]) ++n;
-  return n;
-}
-
 // One translation: a start, pieces of the member's trees, an end; each text
 // terminated within its buffer.
 int checkPiece(ExtractorContext *ctx, const void *text, int32_t code) {

@@ -51,15 +51,7 @@ DictSource sourceOf(const std::string &id, const std::vector<std::string> &words
   return s;
 }
 
-Bytes compile(const DictSource &s, const DictOptions &o) {
-  DictBuild b;
-  std::string error;
-  if (!compileDictionary(s, o, b, &error)) {
-    std::fprintf(stderr, "merge seed: %s\n", error.c_str());
-    std::abort();
-  }
-  return b.images.at(0).bytes;
-}
+Bytes compile(const DictSource &s, const DictOptions &o) { return compileSeed(s, o, "merge"); }
 
 DictOptions options(uint32_t version, uint32_t density) {
   DictOptions o;
