@@ -14,6 +14,48 @@ using namespace trvtools::dictc;
 
 std::string bytes(const uint8_t *s) { return s ? reinterpret_cast<const char *>(s) : ""; }
 
+std::u16string latin(const uint8_t *s) {
+  std::u16string out;
+  for (; s && *s; ++s) out.push_back(char16_t(*s));
+  return out;
+}
+
+namespace {
+
+// Calls the W or the byte form of a merge operation that gives out a word.
+template <class Wide, class Bytes>
+int wordCall(bool wide, std::u16string *word, bool *isNull, Wide callWide, Bytes callBytes) {
+  int rc;
+  bool null;
+  if (wide) {
+    const uint16_t *w = reinterpret_cast<const uint16_t *>(1);
+    rc = callWide(&w);
+    null = w == nullptr;
+    *word = trvtest::units(w);
+  } else {
+    const uint8_t *w = reinterpret_cast<const uint8_t *>(1);
+    rc = callBytes(&w);
+    null = w == nullptr;
+    *word = latin(w);
+  }
+  if (isNull) *isNull = null;
+  return rc;
+}
+
+}  // namespace
+
+int wordByIndex(MergeContext *ctx, bool wide, int32_t i, uint16_t *count, std::u16string *word, bool *isNull) {
+  return wordCall(
+      wide, word, isNull, [&](const uint16_t **w) { return MergeGetWordByIndexW(ctx, i, count, w); },
+      [&](const uint8_t **w) { return MergeGetWordByIndex(ctx, i, count, w); });
+}
+
+int nextWord(MergeContext *ctx, bool wide, std::u16string *word, bool *isNull) {
+  return wordCall(
+      wide, word, isNull, [&](const uint16_t **w) { return MergeGetNextWordW(ctx, w); },
+      [&](const uint8_t **w) { return MergeGetNextWord(ctx, w); });
+}
+
 std::vector<std::string> generatedWords(uint32_t seed, size_t count, const std::string &alphabet) {
   // The alphabet's characters (UTF-8 sequences).
   std::vector<std::string> letters;
@@ -219,11 +261,7 @@ bool MergeSet::buildModel(std::string *error, int32_t filter) {
           return false;
         }
         narrow[d].push_back(bytes(b));
-        if (!unicode) {
-          std::u16string latin;
-          for (const uint8_t *p = b; *p; ++p) latin.push_back(char16_t(*p));
-          wide[d].push_back(latin);
-        }
+        if (!unicode) wide[d].push_back(latin(b));
       }
     }
     ExtractorClose(&c);

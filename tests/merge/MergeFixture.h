@@ -21,6 +21,14 @@ using trvtools::identifier;
 inline const uint16_t *p16(const std::u16string &s) { return reinterpret_cast<const uint16_t *>(s.c_str()); }
 inline const uint8_t *p8(const std::string &s) { return reinterpret_cast<const uint8_t *>(s.c_str()); }
 std::string bytes(const uint8_t *s);  // "" for null
+std::u16string latin(const uint8_t *s);  // widened as Latin-1; "" for null
+
+// Positioning by index and stepping in the merge's mode (the W or the byte
+// operation), the word as UTF-16 (bytes widened as Latin-1). The word pointer
+// starts as a non-null sentinel, so isNull (may be null) tells whether the
+// call really gave out null.
+int wordByIndex(MergeContext *ctx, bool wide, int32_t i, uint16_t *count, std::u16string *word, bool *isNull);
+int nextWord(MergeContext *ctx, bool wide, std::u16string *word, bool *isNull);
 
 // One member dictionary of a fixture.
 struct Member {

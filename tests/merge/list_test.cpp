@@ -23,12 +23,6 @@ namespace {
 
 using trvtest::units;
 
-std::u16string latin(const uint8_t *b) {
-  std::u16string out;
-  for (; b && *b; ++b) out.push_back(char16_t(*b));
-  return out;
-}
-
 std::string narrow(const std::u16string &s) {
   std::string out;
   for (char16_t c : s) out.push_back(char(c < 256 ? c : '?'));
@@ -59,35 +53,9 @@ class MergedList : public ::testing::TestWithParam<SetSpec> {
   // Positions by index in the merge's mode; the word as UTF-16 (bytes as
   // Latin-1).
   int byIndex(int32_t i, uint16_t *count, std::u16string *word, bool *isNull) {
-    int rc;
-    if (wide) {
-      const uint16_t *w = reinterpret_cast<const uint16_t *>(1);
-      rc = MergeGetWordByIndexW(ctx, i, count, &w);
-      *isNull = w == nullptr;
-      *word = units(w);
-    } else {
-      const uint8_t *w = reinterpret_cast<const uint8_t *>(1);
-      rc = MergeGetWordByIndex(ctx, i, count, &w);
-      *isNull = w == nullptr;
-      *word = latin(w);
-    }
-    return rc;
+    return wordByIndex(ctx, wide, i, count, word, isNull);
   }
-  int next(std::u16string *word, bool *isNull) {
-    int rc;
-    if (wide) {
-      const uint16_t *w = reinterpret_cast<const uint16_t *>(1);
-      rc = MergeGetNextWordW(ctx, &w);
-      *isNull = w == nullptr;
-      *word = units(w);
-    } else {
-      const uint8_t *w = reinterpret_cast<const uint8_t *>(1);
-      rc = MergeGetNextWord(ctx, &w);
-      *isNull = w == nullptr;
-      *word = latin(w);
-    }
-    return rc;
-  }
+  int next(std::u16string *word, bool *isNull) { return nextWord(ctx, wide, word, isNull); }
   int byText(const std::u16string &q, std::u16string *word) {
     int rc;
     if (wide) {

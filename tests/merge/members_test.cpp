@@ -369,35 +369,9 @@ class MergeCache : public ::testing::TestWithParam<bool> {
     return out;
   }
   int byIndex(int32_t t, uint16_t *count, std::u16string *out, bool *isNull) {
-    int rc;
-    if (wide) {
-      const uint16_t *w = reinterpret_cast<const uint16_t *>(1);
-      rc = MergeGetWordByIndexW(ctx, t, count, &w);
-      *isNull = !w;
-      *out = units(w);
-    } else {
-      const uint8_t *w = reinterpret_cast<const uint8_t *>(1);
-      rc = MergeGetWordByIndex(ctx, t, count, &w);
-      *isNull = !w;
-      out->clear();
-      for (const uint8_t *p = w; p && *p; ++p) out->push_back(*p);
-    }
-    return rc;
+    return wordByIndex(ctx, wide, t, count, out, isNull);
   }
-  int next(std::u16string *out) {
-    int rc;
-    if (wide) {
-      const uint16_t *w = nullptr;
-      rc = MergeGetNextWordW(ctx, &w);
-      *out = units(w);
-    } else {
-      const uint8_t *w = nullptr;
-      rc = MergeGetNextWord(ctx, &w);
-      out->clear();
-      for (const uint8_t *p = w; p && *p; ++p) out->push_back(*p);
-    }
-    return rc;
-  }
+  int next(std::u16string *out) { return nextWord(ctx, wide, out, nullptr); }
   void at(size_t head) {
     uint16_t count;
     std::u16string w;
