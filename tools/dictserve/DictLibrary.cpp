@@ -13,22 +13,13 @@
 #include "tarvik/fuzzy.h"
 #include "tarvik/locale.h"
 #include "tarvik/merge.h"
+#include "tools/common/Article.h"
 #include "tools/common/Glob.h"
 #include "tools/dictserve/DictProtocol.h"
 
 namespace tarvik::serve {
 
 namespace {
-
-std::string toUtf8(const uint16_t *units) {
-  if (units == nullptr) return "";
-  const uint16_t size = StrUTF16_2UTF8(nullptr, units);  // with the terminator
-  if (size <= 1) return "";
-  std::string out(size, '\0');
-  StrUTF16_2UTF8(reinterpret_cast<uint8_t *>(out.data()), units);
-  out.resize(size - 1);
-  return out;
-}
 
 const uint16_t *raw(const std::u16string &s) { return reinterpret_cast<const uint16_t *>(s.c_str()); }
 
@@ -74,23 +65,6 @@ std::u16string toUnits(std::string_view s) {
 // callback gathered during the current call.
 class OpenDictionary {
  public:
-  struct Article {
-    std::string word, text;
-  };
-
-  // Articles as plain text, from what a translation callback received: the
-  // pieces' texts in order, as the command-line lookup shows them without
-  // colours.
-  static void gather(std::vector<Article> &into, const void *text, int32_t code) {
-    const auto *units = static_cast<const uint16_t *>(text);
-    if (code == TRV_TRANSLATION_START) {
-      into.push_back({toUtf8(units), {}});
-    } else if (code >= 0) {
-      if (into.empty()) into.push_back({});
-      into.back().text += toUtf8(units);
-    }
-  }
-
   ~OpenDictionary() { ExtractorClose(&ctx_); }
 
   int open(const char *folder, uint32_t identifier) {
@@ -178,14 +152,14 @@ class OpenDictionary {
     name = toUtf8(ctx_.wordW);
     gathered_.clear();
     const int code = ExtractorGetInfoTextW(&ctx_, n);
-    for (const Article &a : gathered_) body += a.text;
+    for (const Article &a : gathered_) body += a.plain();
     gathered_.clear();
     return code;
   }
 
  private:
   static int collect(ExtractorContext *ctx, const void *text, int32_t code) {
-    gather(static_cast<OpenDictionary *>(ctx->callbackData)->gathered_, text, code);
+    gatherPiece(static_cast<OpenDictionary *>(ctx->callbackData)->gathered_, text, code);
     return 0;
   }
 
@@ -217,22 +191,22 @@ class OpenMerge {
   uint32_t currentMembers() const { return ctx_.translationCount == 0 ? 0 : ctx_.groups[0]; }
 
   // Translation j of the current headword and its member.
-  int translation(uint32_t j, OpenDictionary::Article &out, uint32_t &member) {
+  int translation(uint32_t j, Article &out, uint32_t &member) {
     gathered_.clear();
     if (const int code = MergeGetCurrentTranslation(&ctx_, j, &member)) return code;
-    out = gathered_.empty() ? OpenDictionary::Article{} : std::move(gathered_.back());
+    out = gathered_.empty() ? Article{} : std::move(gathered_.back());
     gathered_.clear();
     return 0;
   }
 
  private:
   static int collect(ExtractorContext *ctx, const void *text, int32_t code) {
-    OpenDictionary::gather(static_cast<OpenMerge *>(ctx->callbackData)->gathered_, text, code);
+    gatherPiece(static_cast<OpenMerge *>(ctx->callbackData)->gathered_, text, code);
     return 0;
   }
 
   MergeContext ctx_{};
-  std::vector<OpenDictionary::Article> gathered_;
+  std::vector<Article> gathered_;
 };
 
 // ---- Catalogue ---------------------------------------------------------------
@@ -371,10 +345,10 @@ int Session::define(int db, const std::u16string &word, std::vector<Definition> 
   int32_t from = 0;
   if ((code = o->lowerBound(word, from)) != 0) return code;
   for (int32_t i = from; i < o->wordCount() && out.size() < maxResults_; ++i) {
-    OpenDictionary::Article a;
+    Article a;
     if ((code = o->translation(i, a)) != 0) return code;
     if (o->compare(toUnits(a.word), word) != 0) break;
-    out.push_back({db, std::move(a.word), std::move(a.text)});
+    out.push_back({db, std::move(a.word), a.plain()});
     numbers.push_back(i);
   }
   // A key of the secondary index (another written form) leads to its words too.
@@ -383,9 +357,9 @@ int Session::define(int db, const std::u16string &word, std::vector<Definition> 
   for (const int32_t i : more) {
     if (out.size() >= maxResults_) break;
     if (std::find(numbers.begin(), numbers.end(), i) != numbers.end()) continue;
-    OpenDictionary::Article a;
+    Article a;
     if ((code = o->translation(i, a)) != 0) return code;
-    out.push_back({db, std::move(a.word), std::move(a.text)});
+    out.push_back({db, std::move(a.word), a.plain()});
     numbers.push_back(i);
   }
   return 0;
@@ -535,11 +509,11 @@ int Session::mergedDefine(OpenMerge &m, const std::vector<int> &members, const s
     if (m.compare(headword, word) != 0) break;
     const uint32_t n = MergeGetNumberOfTranslation(m.ctx());
     for (uint32_t j = 0; j < n && out.size() < maxResults_; ++j) {
-      OpenDictionary::Article a;
+      Article a;
       uint32_t member = 0;
       if ((code = m.translation(j, a, member)) != 0) return code;
       if (member >= members.size()) continue;
-      out.push_back({members[member], std::move(a.word), std::move(a.text)});
+      out.push_back({members[member], std::move(a.word), a.plain()});
     }
     code = MergeGetNextWordW(m.ctx(), &w);
   }
@@ -556,11 +530,11 @@ int Session::secondaryDefinitions(const std::vector<int> &members, const std::u1
     if ((code = o->secondaryWords(word, more)) != 0) return code;
     for (const int32_t i : more) {
       if (out.size() >= maxResults_) return 0;
-      OpenDictionary::Article a;
+      Article a;
       if ((code = o->translation(i, a)) != 0) return code;
       // A key equal to the headword itself was found with the headword.
       if (o->compare(toUnits(a.word), word) == 0) continue;
-      out.push_back({db, std::move(a.word), std::move(a.text)});
+      out.push_back({db, std::move(a.word), a.plain()});
     }
   }
   return 0;

@@ -9,11 +9,6 @@
 
 namespace tarvik {
 
-std::string Article::plain() const {
-  std::string text;
-  for (const ArticlePiece &p : pieces) text += p.text;
-  return text;
-}
 
 std::string describeDictCode(int code) {
   const char *what = nullptr;
@@ -157,23 +152,6 @@ std::u16string toUnits(std::string_view s, std::string_view what) {
   return out;
 }
 
-// Through the engine's own conversion, as the rest of the tool goes through
-// its exported functions.
-std::string toUtf8(const uint16_t *units) {
-  if (units == nullptr) return "";
-  const uint16_t size = StrUTF16_2UTF8(nullptr, units);  // with the terminator
-  if (size == 0) return "";
-  std::string out(size, '\0');
-  StrUTF16_2UTF8(reinterpret_cast<uint8_t *>(out.data()), units);
-  out.resize(size - 1);
-  return out;
-}
-
-std::string toUtf8(std::u16string_view units) {
-  const std::u16string terminated(units);
-  return toUtf8(reinterpret_cast<const uint16_t *>(terminated.c_str()));
-}
-
 std::string codeLetters(uint32_t code) {
   std::string s;
   for (int k = 0; k < 4; ++k) {
@@ -212,16 +190,6 @@ void Dictionary::check(int code, std::string_view doing) {
   // A link into the pair needs its file: name that file, not the code.
   if (code == kTrvErrNoPair && !pairProblem_.empty()) throw Failure(pairProblem_);
   if (code != 0) throwDictCode(path_.file() + ": " + std::string(doing), code);
-}
-
-void gatherPiece(std::vector<Article> &into, const void *text, int32_t code) {
-  const auto *units = static_cast<const uint16_t *>(text);
-  if (code == TRV_TRANSLATION_START) {
-    into.push_back({toUtf8(units), {}});
-  } else if (code >= 0) {
-    if (into.empty()) into.push_back({});
-    into.back().pieces.push_back({code, toUtf8(units)});
-  }
 }
 
 int Dictionary::collect(ExtractorContext *ctx, const void *text, int32_t code) {

@@ -12,25 +12,10 @@
 #include <vector>
 
 #include "tarvik/decoder.h"
+#include "tools/common/Article.h"
 #include "tools/tarvik/SoundBase.h"
 
 namespace tarvik {
-
-// One piece of a translation as the decoder delivered it.
-struct ArticlePiece {
-  int32_t style;
-  std::string text;  // UTF-8
-};
-
-struct Article {
-  std::string word;  // the word the decoder started the translation with
-  std::vector<ArticlePiece> pieces;
-  std::string plain() const;  // the pieces' texts joined
-};
-
-// Adds what a translation callback received (UTF-16 text, its code) to the
-// articles: a start opens an article, a piece goes into the last one.
-void gatherPiece(std::vector<Article> &into, const void *text, int32_t code);
 
 // "the dictionary's quick-access index is damaged (code 0x434)" and the like.
 std::string describeDictCode(int code);
@@ -44,9 +29,6 @@ bool isDictDamageCode(int code);
 // UTF-8 to UTF-16 units of the Basic Multilingual Plane; throws Failure
 // naming `what` for text that is not UTF-8 or leaves the plane.
 std::u16string toUnits(std::string_view utf8, std::string_view what);
-// Zero-terminated UTF-16 units as UTF-8 (no surrogate handling, as the engine).
-std::string toUtf8(const uint16_t *units);
-std::string toUtf8(std::u16string_view units);
 // A four-byte code as its letters, first letter in the lowest byte; bytes
 // that are not printable ASCII shown as "?".
 std::string codeLetters(uint32_t code);
