@@ -112,6 +112,15 @@ Sample sampleText(bool unicode, const std::string &stored, const std::u16string 
   return s;
 }
 
+// Whether the dense key of word j sorts after word j - 1, as the decoder
+// compares them.
+bool denseKeyAfter(const Prepared &d, size_t j) {
+  const std::string key = DenseIndex::keyOf(d.words[j].stored, d.unicode);
+  if (d.unicode) return wideCompare(d, utf16(key), d.words[j - 1].wide) > 0;
+  return StrCMP(reinterpret_cast<const uint8_t *>(key.c_str()),
+                reinterpret_cast<const uint8_t *>(d.words[j - 1].stored.c_str()), d.byteTable.data()) > 0;
+}
+
 // Bytes of b shared with a, cut to a character start in UTF-8 text and to at most cap.
 size_t sharedPrefix(const std::string &a, const std::string &b, bool chars, size_t cap) {
   size_t k = 0;
@@ -120,23 +129,6 @@ size_t sharedPrefix(const std::string &a, const std::string &b, bool chars, size
   if (chars)
     while (k > 0 && k < b.size() && (uint8_t(b[k]) & 0xC0) == 0x80) --k;
   return k;
-}
-
-// Chooses sample points about every `density` items: item 0, and later an
-// item only when its entry text sorts after the item before it, so a search
-// that stops at an entry equal to its text misses no earlier item.
-template <class Less>
-std::vector<size_t> samplePoints(size_t count, size_t density, Less sortsAfterPrevious) {
-  std::vector<size_t> points;
-  for (size_t target = 0; target < count; target += density) {
-    const size_t end = std::min(count, target + density);
-    for (size_t j = target; j < end; ++j)
-      if (j == 0 || sortsAfterPrevious(j)) {
-        points.push_back(j);
-        break;
-      }
-  }
-  return points;
 }
 
 size_t growDensity(size_t density, size_t count, size_t maxEntries, const char *what,
@@ -211,12 +203,18 @@ bool encodeSecondary(const Prepared &d, const DictOptions &opt, Encoded &out, st
   const std::vector<size_t> points = samplePoints(items.size(), density, [&](size_t j) {
     return wideCompare(d, items[j].wide.substr(0, 8), items[j - 1].wide) > 0;
   });
+  DenseIndex dense;
+  dense.choose(items.size(), opt.denseDensity, [&](size_t j) {
+    return wideCompare(d, utf16(DenseIndex::keyOf(items[j].text, true)), items[j - 1].wide) > 0;
+  });
   std::vector<size_t> shared(items.size(), 0);
   SymbolCounts prefixCounts(false), textCounts(true);
   for (size_t i = 0, p = 0; i < items.size(); ++i) {
     const bool sampled = p < points.size() && points[p] == i;
     if (sampled) ++p;
-    const size_t cap = std::min(kMaxShared, sampled ? utf8(items[i].wide.substr(0, 8)).size() : kMaxShared);
+    const size_t cap = dense.capShared(
+        i, std::min(kMaxShared, sampled ? utf8(items[i].wide.substr(0, 8)).size() : kMaxShared),
+        DenseIndex::keyOf(items[i].text, true));
     shared[i] = i ? sharedPrefix(items[i - 1].text, items[i].text, true, cap) : 0;
     prefixCounts.addSymbol(std::string{char(shared[i] + 1), '\0'});
     textCounts.addText(std::string_view(items[i].text).substr(shared[i]));
@@ -233,6 +231,11 @@ bool encodeSecondary(const Prepared &d, const DictOptions &opt, Encoded &out, st
   const unsigned countBits = bitsFor(maxCount);
   uint32_t firstValue = 0;
   for (size_t i = 0, p = 0; i < items.size(); ++i) {
+    if (dense.isPoint(i)) {
+      uint32_t addr;
+      if (!address(texts.bitCount(), addr, why)) return false;
+      dense.add(uint32_t(i), firstValue, addr, DenseIndex::keyOf(items[i].text, true));
+    }
     if (p < points.size() && points[p] == i) {
       ++p;
       uint32_t addr;
@@ -249,6 +252,7 @@ bool encodeSecondary(const Prepared &d, const DictOptions &opt, Encoded &out, st
     firstValue += uint32_t(items[i].values.size());
   }
   out.resources.push_back({fmt::kIqat, 0, quick});
+  dense.write(fmt::kIsub, fmt::dense::entrySize(true, opt.version), points, 0, out.resources);
   out.resources.push_back({fmt::kIttr, 0, textTree.resource});
   out.resources.push_back({fmt::kIsht, 0, prefixTree.resource});
   addPages(out.resources, fmt::kIcka, texts.bytes());
@@ -493,6 +497,8 @@ bool encodeDictionary(const Prepared &d, const Prepared *pair, const DictOptions
     return StrCMP(reinterpret_cast<const uint8_t *>(s.bytes.c_str()),
                   reinterpret_cast<const uint8_t *>(d.words[j - 1].stored.c_str()), d.byteTable.data()) > 0;
   });
+  DenseIndex dense;
+  dense.choose(n, opt.denseDensity, [&](size_t j) { return denseKeyAfter(d, j); });
   std::vector<size_t> shared(n, 0);
   SymbolCounts prefixCounts(false), wordCounts(d.unicode);
   std::set<uint16_t> symbolSet;
@@ -500,8 +506,8 @@ bool encodeDictionary(const Prepared &d, const Prepared *pair, const DictOptions
     const PreparedWord &w = d.words[i];
     const bool sampled = p < points.size() && points[p] == i;
     if (sampled) ++p;
-    const size_t cap =
-        sampled ? std::min(kMaxShared, sampleText(d.unicode, w.stored, w.wide).storedLength) : kMaxShared;
+    size_t cap = sampled ? std::min(kMaxShared, sampleText(d.unicode, w.stored, w.wide).storedLength) : kMaxShared;
+    if (dense.isPoint(i)) cap = dense.capShared(i, cap, DenseIndex::keyOf(w.stored, d.unicode));
     shared[i] = i ? sharedPrefix(d.words[i - 1].stored, w.stored, d.unicode, cap) : 0;
     prefixCounts.addSymbol(std::string{char(shared[i] + 1), '\0'});
     wordCounts.addText(w.stored.substr(shared[i]) + (tr[i].flagged ? "\x01" : ""));
@@ -520,8 +526,15 @@ bool encodeDictionary(const Prepared &d, const Prepared *pair, const DictOptions
   MsbBitWriter &wordOut = wordStream ? words : articles;
   Bytes quick;
   putBe32(quick, uint32_t(points.size()));
+  bool allLengths = true;
   for (size_t i = 0, p = 0; i < n; ++i) {
     const PreparedWord &w = d.words[i];
+    allLengths = allLengths && tr[i].flagged;
+    if (dense.isPoint(i)) {
+      uint32_t articleAt, wordAt;
+      if (!address(articles.bitCount(), articleAt, why) || !address(words.bitCount(), wordAt, why)) return false;
+      dense.add(uint32_t(i), articleAt, wordAt, DenseIndex::keyOf(w.stored, d.unicode));
+    }
     if (p < points.size() && points[p] == i) {
       ++p;
       uint32_t articleAt, wordAt;
@@ -546,6 +559,8 @@ bool encodeDictionary(const Prepared &d, const Prepared *pair, const DictOptions
 
   std::vector<Resource> &res = out.resources;
   res.push_back({fmt::kQidx, 0, quick});
+  dense.write(fmt::kQsub, fmt::dense::entrySize(false, opt.version), points, allLengths ? fmt::dense::kAllLengths : 0,
+              res);
   for (unsigned t = 0; t < d.treeCount; ++t) res.push_back({fmt::kTree, t, treeRes[t]});
   size_t fastCount = 0;
   for (unsigned t = 0; t < d.treeCount; ++t)
