@@ -54,6 +54,9 @@ struct DenseList {
 struct FastState {
   bool enabled = true;
   uint32_t taken = 0;  // searches a fast path answered (for the tests)
+  // The merge's sort table this dictionary was found to order its words by
+  // (kept by the merger, decoder/FastPath.h orderedBy).
+  const void *orderedBy = nullptr;
   MappedDatabase db;
   DenseList main, secondary;
   ~FastState();
@@ -103,6 +106,20 @@ int fastSearchText(ExtractorContext *ctx, int32_t k, bool article, const uint8_t
 int fastSecondaryByIndex(ExtractorContext *ctx, int32_t a, int32_t entry, bool walkOn);
 // The first secondary item not before text, from "Iqat" entry `entry`.
 int fastSecondaryByText(ExtractorContext *ctx, const uint16_t *text, int32_t entry);
+
+// For the merger: ctx stands just after entry i of its active list (the
+// secondary index when `secondary`; i = -1 before the first). Jumps to
+// just before the last dense point after entry i + 1 whose key is not after
+// the text (exactly one of text, textW) under `table`, so that walking on
+// from there reaches the first entry not before the text that walking on
+// from i reaches, when the list is ordered by that table. Leaves ctx as it
+// is when no point lies nearer. Returns 0, a jump's failure, or kDeclined.
+int skipTowardText(ExtractorContext *ctx, bool secondary, const void *table, const uint8_t *text,
+                   const uint16_t *textW);
+// Whether the merger found ctx ordered by `table` (see FastState), and
+// setting it.
+bool orderedBy(const ExtractorContext *ctx, const void *table);
+void setOrderedBy(ExtractorContext *ctx, const void *table);
 
 // ---- Tests ------------------------------------------------------------------------
 

@@ -160,6 +160,15 @@ void setFastPaths(ExtractorContext *ctx, bool on) {
   if (FastState *s = stateOf(ctx)) s->enabled = on;
 }
 
+bool orderedBy(const ExtractorContext *ctx, const void *table) {
+  const FastState *s = fastState(ctx);
+  return s && table && s->orderedBy == table;
+}
+
+void setOrderedBy(ExtractorContext *ctx, const void *table) {
+  if (FastState *s = fastState(ctx)) s->orderedBy = table;
+}
+
 int64_t fastSearchesTaken(const ExtractorContext *ctx) {
   const FastState *s = stateOf(ctx);
   return s ? int64_t(s->taken) : -1;

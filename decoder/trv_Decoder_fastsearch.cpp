@@ -34,19 +34,20 @@ uint32_t lastWhere(uint32_t begin, uint32_t end, Keep keep) {
   return lo == begin ? end : lo - 1;
 }
 
-// The compare of a text with the key of entry i (> 0: the text is after it):
-// UTF-8 keys, or code page bytes, widened for a UTF-16 text.
+// The compare of a text with the key of entry i (> 0: the text is after it)
+// under a table (null: the dictionary's own): UTF-8 keys, or code page
+// bytes, widened for a UTF-16 text.
 int compareKey(const ExtractorContext *ctx, const DenseList &list, uint32_t i, bool utf8, const uint8_t *text,
-               const uint16_t *textW) {
+               const uint16_t *textW, const void *table = nullptr) {
   uint8_t key[dense::kKeyBytes + 1];
   list.key(i, key);
-  if (!textW) return int16_t(StrCMP(text, key, ctx->compareData[0].data));
+  if (!textW) return int16_t(StrCMP(text, key, table ? table : ctx->compareData[0].data));
   uint16_t wide[2 * dense::kKeyBytes + 1];  // a code page may give two units a byte
   if (utf8)
     StrUTF8_2_UTF16(wide, key);
   else if (bytesToWide(ctx, key, wide, sizeof wide) != kTrvOk)
     return -1;  // not taken: the point is not passed
-  return int16_t(StrWCMP(textW, wide, ctx->compareTable));
+  return int16_t(StrWCMP(textW, wide, table ? table : ctx->compareTable));
 }
 
 uint32_t quickNumber(const ExtractorContext *ctx, uint32_t k) { return hostU32(quickEntry(ctx, k) + quick::kWordNumber); }
@@ -197,6 +198,26 @@ int fastSecondaryByText(ExtractorContext *ctx, const uint16_t *text, int32_t ent
   if (const int rc = jumpToItem(ctx, list, p); rc != kTrvOk) return rc;
   ++f->taken;
   return walkSecondaryToText(ctx, text);
+}
+
+int skipTowardText(ExtractorContext *ctx, bool secondary, const void *table, const uint8_t *text,
+                   const uint16_t *textW) {
+  FastState *f = fastState(ctx);
+  if (!f) return kDeclined;
+  const DenseList &list = secondary ? f->secondary : f->main;
+  if (!list.present()) return kDeclined;
+  const int64_t at = secondary ? ctx->secondaryIndex : ctx->wordIndex;
+  // Points after the next entry: walking there from here decodes one word.
+  const uint32_t begin = lastWhere(0, list.entries, [&](uint32_t i) { return list.number(i) <= at + 1; });
+  const uint32_t from = begin == list.entries ? 0 : begin + 1;
+  const uint32_t p = lastWhere(
+      from, list.entries, [&](uint32_t i) { return compareKey(ctx, list, i, secondary || ctx->isUnicode, text, textW, table) >= 0; });
+  if (p == list.entries) return kTrvOk;
+  const int64_t last = int64_t(secondary ? ctx->secondaryCount : ctx->wordCount) - 1;
+  if (secondary ? !usableItem(ctx, list, p, at + 1, last) : !usablePoint(ctx, list, p, at + 1, last, !wordStreamVersion(ctx)))
+    return kTrvOk;
+  ++f->taken;
+  return secondary ? jumpToItem(ctx, list, p) : jumpToPoint(ctx, list, p, !wordStreamVersion(ctx));
 }
 
 }  // namespace trv::decoder

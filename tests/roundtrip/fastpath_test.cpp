@@ -19,6 +19,7 @@
 #include "decoder/FastPath.h"
 #include "tarvik/decoder.h"
 #include "tarvik/errors.h"
+#include "tests/decoder/DictFixture.h"
 #include "tests/roundtrip/RoundTripSource.h"
 #include "tests/testsupport/TestSupport.h"
 
@@ -31,19 +32,6 @@ using trvtools::identifier;
 constexpr int kOperations = 3000;
 constexpr int kAbort = 0x7777;
 
-std::string hex(const uint8_t *p) {
-  std::string s;
-  char b[4];
-  for (; p && *p; ++p) std::snprintf(b, sizeof b, "%02x", *p), s += b;
-  return s;
-}
-
-std::string wideText(const uint16_t *p) {
-  std::string s;
-  for (; p && *p; ++p) s += std::to_string(*p) + ",";
-  return s;
-}
-
 // Records the delivery (UTF-16 pieces in the W operations, bytes in the
 // others); answers call `answerAt` (from 1) with `answer`.
 struct Recorder {
@@ -55,18 +43,13 @@ struct Recorder {
 int record(ExtractorContext *ctx, const void *text, int32_t code) {
   Recorder &r = *static_cast<Recorder *>(ctx->callbackData);
   r.log += std::to_string(code) + ":";
-  if (text) r.log += r.wide ? wideText(static_cast<const uint16_t *>(text)) : hex(static_cast<const uint8_t *>(text));
+  if (text)
+    r.log += r.wide ? dicttest::unitList(static_cast<const uint16_t *>(text)) : dicttest::hex(static_cast<const uint8_t *>(text));
   r.log += ";";
   return ++r.calls == r.answerAt ? r.answer : 0;
 }
 
-std::string stream(const char *name, const CompressedData &s) {
-  return std::string(name) + "{" + std::to_string(s.page) + " " + std::to_string(s.position) + " " +
-         std::to_string(s.bits) + " " + std::to_string(s.bitCount) + " " + std::to_string(s.start) + " " +
-         (s.current.block ? "held" : "none") + "} ";
-}
-
-// Everything of the context the operations can change, and what the call gave.
+// Everything of the context the operations change, and what the call gave.
 std::string state(const ExtractorContext &c, int rc, const void *out, const Recorder &r) {
   std::string s = "rc " + std::to_string(rc) + " out ";
   s += !out                        ? "null"
@@ -74,18 +57,7 @@ std::string state(const ExtractorContext &c, int rc, const void *out, const Reco
        : out == c.wordW            ? "wordW"
        : out == c.secondaryTextW   ? "secondaryTextW"
                                    : "other";
-  s += " word " + std::to_string(c.wordIndex) + "/" + std::to_string(c.articleIndex) + " " + hex(c.word) + " W " +
-       wideText(c.wordW) + "\n";
-  s += stream("articles", c.articleStream) + stream("words", c.wordStream) + stream("texts", c.secondaryTextStream) +
-       stream("counts", c.countStream) + stream("values", c.valueStream) + "\n";
-  if (c.hasSecondaryIndex)
-    s += "item " + std::to_string(c.secondaryIndex) + " values " + std::to_string(c.firstValue) + "+" +
-         std::to_string(c.valueCount) + " " + hex(c.secondaryText) + " W " + wideText(c.secondaryTextW) + "\n";
-  s += "depth " + std::to_string(c.depth) + " filter " + std::to_string(c.filterState) + " speed " +
-       std::to_string(c.speedUp) + " links " + std::to_string(c.linkCounters[0]) + "." +
-       std::to_string(c.linkCounters[1]) + "." + std::to_string(c.linkCounters[2]) + " errors";
-  for (uint16_t i = 0; i < c.errorCount; ++i) s += " " + std::to_string(c.errors[i]);
-  return s + "\ndelivered " + r.log;
+  return s + "\n" + dicttest::contextState(c) + "\ndelivered " + r.log;
 }
 
 struct Rng {
