@@ -61,12 +61,16 @@ void appendText(std::vector<DictPiece> &pieces, unsigned style, std::string_view
     if (pieces.empty() || pieces.back().style != style || pieces.back().text.size() >= kMax)
       pieces.push_back({style, ""});
     std::string &last = pieces.back().text;
-    size_t take = std::min(text.size(), kMax - last.size());
+    const size_t room = std::min(text.size(), kMax - last.size());
     // Back off to a character boundary: a piece never ends inside a sequence.
+    size_t take = room;
     while (take < text.size() && take > 0 && (uint8_t(text[take]) & 0xC0) == 0x80) --take;
     if (take == 0) {
-      pieces.push_back({style, ""});
-      continue;
+      if (!last.empty()) {  // the character goes whole into a piece of its own
+        pieces.push_back({style, ""});
+        continue;
+      }
+      take = room;  // no boundary within a whole piece (not UTF-8): cut anyway, so every turn moves on
     }
     last.append(text.substr(0, take));
     text.remove_prefix(take);

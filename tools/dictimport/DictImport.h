@@ -110,6 +110,8 @@ bool buildFromInputs(const std::string &first, const std::string &second, const 
 namespace detail {
 // Appends text as pieces of one style, split at character boundaries into
 // pieces of at most 255 bytes; merges with a last piece of the same style.
+// Text that is not UTF-8 (check it first) is still cut, anywhere: every
+// piece holds at least one byte, so any input ends.
 void appendText(std::vector<trvtools::dictc::DictPiece> &pieces, unsigned style, std::string_view text);
 // Empty when the text is usable UTF-8 of the Basic Multilingual Plane, else why not.
 std::string checkText(std::string_view text);

@@ -199,6 +199,13 @@ bool readDictd(const std::string &indexPath, const std::string &dictPath, const 
   s.entries.reserve(db.articles.size());
   detail::Meter parsing(options.progress, "parse", db.articles.size());
   size_t refused = 0, secondary = 0, done = 0;
+  // Leaves the entry out; false when that fails the import (strict).
+  auto refuse = [&](const std::string &line) {
+    out.report.refused.push_back(line);
+    ++refused;
+    if (options.strict && error) *error = line;
+    return !options.strict;
+  };
   for (const dictd::Article &a : db.articles) {
     parsing.tick(++done);
     const std::string where = indexName + ":" + std::to_string(a.line);
@@ -212,6 +219,11 @@ bool readDictd(const std::string &indexPath, const std::string &dictPath, const 
         s.secondary.back().where = where;
         ++secondary;
       }
+      continue;
+    }
+    // Checked before it is cut into pieces: the parsing assumes UTF-8.
+    if (const std::string bad = detail::checkText(a.text); !bad.empty()) {
+      if (!refuse(where + ": " + bad)) return false;
       continue;
     }
     std::string_view text = a.text;
@@ -231,17 +243,11 @@ bool readDictd(const std::string &indexPath, const std::string &dictPath, const 
     }
     e.word = word;
     std::string reason = detail::checkWord(e.word);
-    if (reason.empty()) reason = detail::checkText(a.text);
     if (reason.empty() && e.pieces.empty()) reason = "an empty article";
     if (reason.empty() && e.pieces.size() >= 20480)
       reason = std::to_string(e.pieces.size()) + " pieces; a translation holds at most 20479";
     if (!reason.empty()) {
-      out.report.refused.push_back(where + ": " + reason);
-      ++refused;
-      if (options.strict) {
-        if (error) *error = out.report.refused.back();
-        return false;
-      }
+      if (!refuse(where + ": " + reason)) return false;
       continue;
     }
     const size_t number = s.entries.size();

@@ -189,11 +189,16 @@ bool isTextType(char c) { return c >= 'a' && c <= 'z'; }
 // Returns a reason when the data does not hold what the types say.
 std::string parseArticle(std::string_view data, const std::string &types, ArticleBuilder &b, size_t &skipped) {
   bool any = false;
+  std::string bad;  // why the first text field that is not UTF-8 is not
   auto add = [&](char type, std::string_view field) {
     if (!isTextType(type) || type == 'r') {
       ++skipped;  // sounds, pictures and resource lists have no text to show
       return;
     }
+    // Checked before it is cut into pieces: the markup reader assumes UTF-8.
+    if (!bad.empty()) return;
+    bad = detail::checkText(field);
+    if (!bad.empty()) return;
     if (any) b.text(kPlain, "\n");
     any = true;
     textField(type, field, b);
@@ -219,7 +224,7 @@ std::string parseArticle(std::string_view data, const std::string &types, Articl
         data.remove_prefix(4 + n);
       }
     }
-    return "";
+    return bad;
   }
   for (size_t k = 1; !data.empty(); ++k) {
     const char type = data[0];
@@ -238,7 +243,7 @@ std::string parseArticle(std::string_view data, const std::string &types, Articl
       return "field " + std::to_string(k) + " has the unknown type byte " + std::to_string(uint8_t(type));
     }
   }
-  return "";
+  return bad;
 }
 
 }  // namespace
@@ -323,21 +328,18 @@ bool readStarDict(const std::string &ifoPath, const ImportOptions &options, Impo
     at = end + 1 + offsetBytes + 4;
     parsing.tick(++done);
     entryOf.emplace_back();
+    // The index is whole, so an article past the data means the data file
+    // was cut: damage, not an entry to leave out.
+    if (offset > dict.size() || size > dict.size() - offset)
+      return fail(error, where + ": the article lies past the end of " + baseName(dictPath) + " (" +
+                             std::to_string(dict.size()) + " bytes; cut short?)");
     std::string reason = detail::checkWord(word);
-    if (reason.empty() && (offset > dict.size() || size > dict.size() - offset))
-      reason = "the article lies past the end of the .dict data";
     dictc::DictEntry e;
     e.word = word;
     e.where = where;
     ArticleBuilder b(e.pieces);
     if (reason.empty())
       reason = parseArticle(std::string_view(dict).substr(size_t(offset), size_t(size)), types, b, skippedFields);
-    if (reason.empty()) {
-      for (const dictc::DictPiece &p : e.pieces) {
-        reason = detail::checkText(p.text);
-        if (!reason.empty()) break;
-      }
-    }
     if (reason.empty() && e.pieces.empty()) reason = "an article without text";
     if (reason.empty() && e.pieces.size() >= 20480)
       reason = std::to_string(e.pieces.size()) + " pieces; a translation holds at most 20479";
