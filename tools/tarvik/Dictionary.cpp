@@ -74,6 +74,7 @@ std::string describeDictCode(int code) {
       what = "the pattern is 63 characters or longer";
       break;
     case kTrvErrInflateData:
+    case kTrvErrInflateOutput:
     case kTrvErrInflateState:
       what = "the packed word list is damaged";
       break;
@@ -113,7 +114,9 @@ bool isDictDamageCode(int code) {
     case kTrvErrDictBadTreeNumber:
     case kTrvErrDictBadPrefix:
     case kTrvErrDictBadAddress:
-    case kTrvErrNestingDepth: return true;
+    case kTrvErrNestingDepth:
+    case kTrvErrInflateData:  // the packed word list, corrupt or cut short
+    case kTrvErrInflateOutput: return true;
     default: return false;
   }
 }
