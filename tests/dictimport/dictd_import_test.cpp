@@ -298,7 +298,8 @@ TEST(DictdImport, CompilerSourcesPassThrough) {
   std::string error;
   ASSERT_TRUE(importDictionary(tsv, {}, s, report, &error)) << error;
   ASSERT_EQ(s.entries.size(), 1u);
-  EXPECT_EQ(show(s.entries[0].pieces), "T[house] H[noun]");
+  // A table's columns are lines of an imported article, under its headword line.
+  EXPECT_EQ(show(s.entries[0].pieces), "H[Haus] _[\n] T[house] _[\n] T[noun]");
   const std::string bad = dir.write("w.jsonl", importtest::bytes("{\"word\": \"a\", \"peices\": []}\n"));
   EXPECT_FALSE(importDictionary(bad, {}, s, report, &error));
   EXPECT_NE(error.find("w.jsonl:1: unknown key"), std::string::npos) << error;

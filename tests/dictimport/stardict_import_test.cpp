@@ -21,18 +21,21 @@ TEST(StarDictImport, FieldsBecomePieces) {
     const char *pieces;
     std::string other = "home";  // the second entry's data
   };
+  // Each article opens with its headword line, as a dictd article does.
   const Case kCases[] = {
-      {"plain meaning", "m", "house\nhome", "T[house] _[\n] T[home]"},
-      {"phonetic then meaning", "tm", std::string("haus\0house", 10), "P[haus] _[\n] T[house]",
+      {"plain meaning", "m", "house\nhome", "H[Haus] _[\n] T[house] _[\n] T[home]"},
+      {"phonetic then meaning", "tm", std::string("haus\0house", 10), "H[Haus] _[\n] P[haus] _[\n] T[house]",
        std::string("\0home", 5)},
       {"typed fields; a sound is left out", "",
        std::string("mhouse\0W", 8) + be(3, 4) + "abc" +
            "x<k>Haus</k> <tr>haus</tr> <kref>Heim</kref>, <kref>none</kref>",
-       "T[house] _[\n] H[Haus] T[ ] P[haus] T[ ] K[Heim] T[, ] T[none]"},
+       "H[Haus] _[\n] T[house] _[\n] H[Haus] T[ ] P[haus] T[ ] K[Heim] T[, ] T[none]"},
       {"html: entities, line breaks, word links", "h",
        "a &lt;b&gt; &amp; &#228;&#x4E2D;<br>see <a href=\"bword://Heim\">Heim</a> <b>bold</b>",
-       "T[a <b> & ä中] _[\n] T[see ] K[Heim] T[ bold]"},
-      {"xdxf examples and abbreviations", "x", "<abr>fig.</abr> <ex>ein Haus</ex>", "L[fig.] T[ ] X[ein Haus]"},
+       "H[Haus] _[\n] T[a <b> & ä中] _[\n] T[see ] K[Heim] T[ bold]"},
+      {"xdxf examples and abbreviations", "x", "<abr>fig.</abr> <ex>ein Haus</ex>", "H[Haus] _[\n] L[fig.] T[ ] X[ein Haus]"},
+      // An article that opens with its own key gets no headword line of ours.
+      {"xdxf with its key first", "x", "<k>Haus</k>\n<dtrn>house</dtrn>", "H[Haus] _[\n] T[house]"},
   };
   for (const Case &c : kCases) {
     SCOPED_TRACE(c.name);

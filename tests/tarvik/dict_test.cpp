@@ -317,7 +317,7 @@ TEST_F(DictTool, TsvWithTheCommandLinesSettings) {
   EXPECT_NE(info.out.find("text:               single-byte"), std::string::npos) << info.out;
   EXPECT_NE(info.out.find("full name:          Kleines\n"), std::string::npos) << info.out;
   const ToolRun look = runTarvik({"dict", "lookup", "-j", dir_->path() + "out/deen.prc", "Haus"});
-  EXPECT_EQ(nlohmann::json::parse(look.out)[0]["definition"], "house") << look.out;
+  EXPECT_EQ(nlohmann::json::parse(look.out)[0]["definition"], "Haus\nhouse") << look.out;
 }
 
 // Two sources of opposite direction: a reference to a word only the other
@@ -665,9 +665,10 @@ TEST_F(DictToolMerge, LookupGathersEveryDictionarysTranslations) {
   const ToolRun plain = runTarvik({"dict", "lookup", "-d", a(), "-d", b(), "house"});
   EXPECT_EQ(plain.status, 0) << plain.err;
   EXPECT_EQ(plain.out.rfind("house\n[", 0), 0u) << plain.out;
-  EXPECT_NE(plain.out.find("[Phrases]\ndas Haus\n\n"), std::string::npos) << plain.out;
-  EXPECT_NE(plain.out.find("[Phrases]\nHäuschen\n\n"), std::string::npos) << plain.out;
-  EXPECT_EQ(plain.out.find("\nhouse\n"), std::string::npos) << plain.out;
+  // A table's article opens with its headword line, as a dictd article does.
+  EXPECT_NE(plain.out.find("[Phrases]\nhouse\ndas Haus\n\n"), std::string::npos) << plain.out;
+  EXPECT_NE(plain.out.find("[Phrases]\nhouse\nHäuschen\n\n"), std::string::npos) << plain.out;
+  EXPECT_EQ(plain.out.find("\nhouse\n["), std::string::npos) << plain.out;
 }
 
 TEST_F(DictToolMerge, ListMatchAndFuzzyShowEachWordOnce) {

@@ -248,6 +248,13 @@ std::string parseArticle(std::string_view data, const std::string &types, Articl
 
 }  // namespace
 
+StarDictFiles starDictFiles(const std::string &ifoPath) {
+  const std::string base = ifoPath.substr(0, ifoPath.size() - 4);
+  return {ifoPath, fileExists(base + ".idx") ? base + ".idx" : base + ".idx.gz",
+          fileExists(base + ".dict.dz") ? base + ".dict.dz" : base + ".dict",
+          fileExists(base + ".syn") ? base + ".syn" : ""};
+}
+
 bool readStarDict(const std::string &ifoPath, const ImportOptions &options, Imported &out, std::string *error) {
   out = Imported{};
   std::string ifo, why;
@@ -283,12 +290,11 @@ bool readStarDict(const std::string &ifoPath, const ImportOptions &options, Impo
 
   const std::string base = ifoPath.substr(0, ifoPath.size() - 4);
   std::string idx, dict, syn;
-  const std::string idxPath = fileExists(base + ".idx") ? base + ".idx" : base + ".idx.gz";
-  const std::string dictPath = fileExists(base + ".dict.dz") ? base + ".dict.dz" : base + ".dict";
+  const StarDictFiles files = starDictFiles(ifoPath);
+  const std::string &idxPath = files.idx, &dictPath = files.dict;
   if (!detail::readFileMaybeGzip(idxPath, idx, why) || !detail::readFileMaybeGzip(dictPath, dict, why))
     return fail(error, why);
-  const bool hasSyn = fileExists(base + ".syn");
-  if (hasSyn && !detail::readFileMaybeGzip(base + ".syn", syn, why)) return fail(error, why);
+  if (!files.syn.empty() && !detail::readFileMaybeGzip(files.syn, syn, why)) return fail(error, why);
   const std::string idxName = baseName(idxPath), synName = baseName(base + ".syn");
 
   dictc::DictSource &s = out.source;
@@ -341,6 +347,9 @@ bool readStarDict(const std::string &ifoPath, const ImportOptions &options, Impo
     if (reason.empty())
       reason = parseArticle(std::string_view(dict).substr(size_t(offset), size_t(size)), types, b, skippedFields);
     if (reason.empty() && e.pieces.empty()) reason = "an article without text";
+    // Shown under its headword as a dictd article is, unless it names its
+    // own (an XDXF key first).
+    if (reason.empty() && e.pieces.front().style != kHeadword) b.prepend(detail::headwordLine(word));
     if (reason.empty() && e.pieces.size() >= 20480)
       reason = std::to_string(e.pieces.size()) + " pieces; a translation holds at most 20479";
     if (!reason.empty()) {
