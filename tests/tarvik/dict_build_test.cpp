@@ -51,6 +51,26 @@ TEST(DictBuildTable, ArticlesOfATableAsAUserWritesIt) {
   EXPECT_EQ(runTarvik({"dict", "build", "-q", "-u", cjk, "-o", dir.path() + "out/jaen.prc"}).status, 0);
 }
 
+// A FreeDict database's entries for readers (maintainer, edition, licence)
+// are kept as the dictionary's information texts.
+TEST(DictBuildDictd, DatabaseEntriesBecomeInformationTexts) {
+  const trvtest::TempDir dir;
+  const std::string index =
+      writeDictd(dir, "freedict-eng-deu",
+                 {{"00databaseshort", "English - German test ver. 0.1\n"},
+                  {"00databaseinfo", "English - German test\n\nMaintainer: Some One\n\nEdition: 0.1\n"},
+                  {"00databaseurl", "https://example.org/\n"},
+                  {"00databaseutf8", "\n"},
+                  {"house", "house\nHaus\n"}});
+  const std::string dict = dir.path() + "ende.prc";
+  ASSERT_EQ(runTarvik({"dict", "build", "-q", index, "-o", dict}).status, 0);
+  const ToolRun info = runTarvik({"dict", "info", dict});
+  ASSERT_EQ(info.status, 0) << info.err;
+  for (const char *text : {"information texts:  3\n", "  short\n    English - German test ver. 0.1\n",
+                           "    Maintainer: Some One\n", "    Edition: 0.1\n", "  url\n    https://example.org/\n"})
+    EXPECT_NE(info.out.find(text), std::string::npos) << text << "\n" << info.out;
+}
+
 // An output that is an input, by any name, is refused before anything is
 // written (status 5), and the input stays as it was.
 TEST(DictBuildOutput, NeverWritesOverAnInput) {
