@@ -201,7 +201,6 @@ TEST_F(DictTool, ListFromAWordOrANumber) {
       {{"--from", "house", "--count", "1"}, "5\thouse\n"},
       {{"--from", "zebra"}, ""},
       {{"-n", "6"}, "6\thouse music\n"},
-      {{"-n", "7"}, ""},
       {{"--secondary"}, "0\tcolor\tcolour\n"},
       {{"--secondary", "--from", "d"}, ""},
   };
@@ -212,9 +211,15 @@ TEST_F(DictTool, ListFromAWordOrANumber) {
     EXPECT_EQ(r.status, 0) << c.options[0] << r.err;
     EXPECT_EQ(r.out, c.out) << c.options[0] << " " << (c.options.size() > 1 ? c.options[1] : "");
   }
+  // A number past the last word names no word.
+  const ToolRun past = runTarvik({"dict", "list", dict(), "-n", "7"});
+  EXPECT_EQ(past.status, 1);
+  EXPECT_EQ(past.out, "");
+  EXPECT_NE(past.err.find("has 7 words: there is no word 7"), std::string::npos) << past.err;
 }
 
-// Wildcards over the word list against a brute-force model over every word.
+// Wildcards over the word list against a brute-force model over every word
+// (the headwords and the other written form "color").
 bool model(const std::string &p, const std::string &w) {
   if (p.empty()) return w.empty();
   if (p[0] == '*') return model(p.substr(1), w) || (!w.empty() && model(p, w.substr(1)));
@@ -225,11 +230,11 @@ bool model(const std::string &p, const std::string &w) {
 
 TEST_F(DictTool, MatchAgreesWithAModel) {
   ASSERT_EQ(build_->status, 0) << build_->err;
-  const std::vector<std::string> words = {"apple", "colour", "Hello!", "home", "hose", "house", "house music"};
-  for (const char *pattern : {"ho*", "ho?se", "*e", "house*", "?o*", "h*o*", "x*", "*", "house", "hel*"}) {
+  const std::vector<std::string> words = {"apple", "color", "colour", "Hello!", "home", "hose", "house", "house music"};
+  for (const char *pattern : {"ho*", "ho?se", "*e", "house*", "?o*", "h*o*", "x*", "*", "house", "hel*", "h?llo"}) {
     std::string expected;
     for (const std::string &w : words)
-      if (model(pattern, w)) expected += w + "\n";
+      if (model(pattern, w) || (w == "Hello!" && model(pattern, "Hello"))) expected += w + "\n";
     const ToolRun r = runTarvik({"dict", "match", dict(), pattern});
     EXPECT_EQ(r.out, expected) << pattern;
     EXPECT_EQ(r.status, expected.empty() ? 1 : 0) << pattern;
@@ -477,9 +482,10 @@ TEST(DictToolCollation, EntriesThatDifferInCaseOrPunctuationAllAnswer) {
     EXPECT_EQ(r.status, 0) << c.query << r.err;
     EXPECT_EQ(wordsOf(r.out), c.words) << c.query;
   }
-  // Marks still match only themselves in a pattern.
-  EXPECT_EQ(runTarvik({"dict", "match", dict, "hello!"}).out, "Hello!\n");
-  EXPECT_EQ(runTarvik({"dict", "match", dict, "co-*"}).out, "co-op\n");
+  // A pattern folds marks away as a lookup does.
+  EXPECT_EQ(runTarvik({"dict", "match", dict, "hello!"}).out, "Hello!\nHello?\nhello\n");
+  EXPECT_EQ(runTarvik({"dict", "match", dict, "co-*"}).out, "co-op\ncoop\n");
+  EXPECT_EQ(runTarvik({"dict", "match", dict, "h?llo"}).out, "Hello!\nHello?\nhello\n");
 }
 
 // A mono 16 kHz WAV file of a tone.
@@ -704,17 +710,33 @@ TEST_F(DictToolMerge, ListMatchAndFuzzyShowEachWordOnce) {
   EXPECT_EQ(info.out.rfind("merge:              2 dictionaries\nwords:              10 ", 0), 0u) << info.out;
 }
 
-TEST_F(DictToolMerge, DictionariesOfDifferentPairsAreRefused) {
+// Dictionaries of several pairs are answered pair by pair, each pair merged;
+// only a list, which is of one pair, refuses them.
+TEST_F(DictToolMerge, DictionariesOfSeveralPairsAreAnsweredPairByPair) {
   const std::string de = dir_->path() + "de/deen.prc";
-  for (const std::vector<std::string> &args :
-       std::vector<std::vector<std::string>>{{"dict", "lookup", "-d", a(), "-d", de, "house"},
-                                             {"dict", "info", "-d", de, "-d", b()},
-                                             {"dict", "list", "-d", dir_->path() + "en", "-d", dir_->path() + "de"}}) {
-    const ToolRun r = runTarvik(args);
-    EXPECT_EQ(r.status, 3) << args[1] << r.err;
-    EXPECT_TRUE(oneLine(r.err)) << r.err;
-    EXPECT_NE(r.err.find("not of one language pair"), std::string::npos) << r.err;
-  }
+  const std::vector<std::string> both = {"-d", dir_->path() + "en", "-d", dir_->path() + "de"};
+  auto with = [&](std::vector<std::string> args, const std::vector<std::string> &tail) {
+    args.insert(args.begin() + 2, both.begin(), both.end());
+    args.insert(args.end(), tail.begin(), tail.end());
+    return runTarvik(args);
+  };
+  const ToolRun look = with({"dict", "lookup", "--json"}, {"house", "Haus"});
+  ASSERT_EQ(look.status, 0) << look.err;
+  const std::vector<std::string> out = lines(look.out);
+  ASSERT_EQ(out.size(), 2u) << look.out;
+  std::set<std::string> dicts;
+  for (const auto &r : nlohmann::json::parse(out[0])) dicts.insert(r["dict"].get<std::string>());
+  EXPECT_EQ(dicts.size(), 2u) << out[0];  // the English-German pair, merged
+  const auto haus = nlohmann::json::parse(out[1]);
+  ASSERT_FALSE(haus.empty());
+  EXPECT_EQ(haus[0]["definition"], "house") << out[1];  // the German-English dictionary
+  const ToolRun info = with({"dict", "info"}, {});
+  EXPECT_EQ(info.status, 0) << info.err;
+  EXPECT_NE(info.out.find("\nmerge:              1 dictionary\n"), std::string::npos) << info.out;
+  const ToolRun list = with({"dict", "list"}, {});
+  EXPECT_EQ(list.status, 3) << list.err;
+  EXPECT_TRUE(oneLine(list.err)) << list.err;
+  EXPECT_NE(list.err.find("language pairs"), std::string::npos) << list.err;
   // One dictionary given with -d is read directly, as DICT.
   EXPECT_EQ(runTarvik({"dict", "lookup", "-d", a(), "house"}).out, runTarvik({"dict", "lookup", a(), "house"}).out);
 }
