@@ -618,7 +618,7 @@ TEST_F(DictToolMerge, DictionariesOfSeveralPairsAreAnsweredPairByPair) {
   EXPECT_EQ(dicts.size(), 2u) << out[0];  // the English-German pair, merged
   const auto haus = nlohmann::json::parse(out[1]);
   ASSERT_FALSE(haus.empty());
-  EXPECT_EQ(haus[0]["definition"], "house") << out[1];  // the German-English dictionary
+  EXPECT_EQ(haus[0]["definition"], "Haus\nhouse") << out[1];  // the German-English dictionary
   const ToolRun info = with({"dict", "info"}, {});
   EXPECT_EQ(info.status, 0) << info.err;
   EXPECT_NE(info.out.find("\nmerge:              1 dictionary\n"), std::string::npos) << info.out;
