@@ -297,7 +297,8 @@ class Chooser {
         if (sym_[p[k]].size() + sym_[p[k + 1]].size() > kMaxSymbol) continue;
         if (p[k] == p[k + 1]) {
           // A run "aaaaa" holds two pairs (a, a) that can be merged, not four.
-          if (lastRun + 1 == k && p[lastRun] == p[k]) continue;
+          // (p[k - 1] == p[k] holds then: the pair before was this one's twin.)
+          if (k > 0 && lastRun == k - 1) continue;
           lastRun = k;
         }
         pairs.add(uint64_t(p[k]) << 32 | p[k + 1], t.weight);
