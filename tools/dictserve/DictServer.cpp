@@ -1,7 +1,11 @@
 #include "tools/dictserve/DictServer.h"
 
+#include <pthread.h>
+#include <signal.h>
+
 #include <array>
 #include <asio.hpp>
+#include <atomic>
 #include <map>
 #include <mutex>
 #include <thread>
@@ -18,7 +22,7 @@ class Connection;
 }
 
 struct Server::Impl {
-  Impl(const Catalogue &c, const ServeOptions &o) : catalogue(c), options(o), acceptor(io), signals(io) {
+  Impl(const Catalogue &c, const ServeOptions &o) : catalogue(c), options(o), acceptor(io) {
     unsigned n = options.threads;
     if (n == 0) n = std::min(16u, std::max(1u, std::thread::hardware_concurrency()));
     for (unsigned i = 0; i < n; ++i) {
@@ -41,7 +45,7 @@ struct Server::Impl {
   ServeOptions options;
   ResponderSettings settings;
   ServerCounters counters;
-  // The acceptor and the signals run on io; each connection on one of the
+  // The acceptor runs on io; each connection on one of the
   // loops, each run by one thread: a connection never changes threads and
   // no handler waits for another thread.
   asio::io_context io;
@@ -50,7 +54,6 @@ struct Server::Impl {
   size_t nextLoop = 0;
   tcp::acceptor acceptor;
   asio::steady_timer retry{io};  // the next accept after a failed one
-  asio::signal_set signals;
   std::mutex mutex;
   std::map<Connection *, std::weak_ptr<Connection>> live;
   bool stopping = false;  // under mutex
@@ -211,7 +214,6 @@ void Server::Impl::shutdown() {
   asio::error_code ignored;
   acceptor.close(ignored);
   retry.cancel();
-  signals.cancel(ignored);
   // The connections are held outside the lock: the last reference to one may
   // be ours once its loop has let go, and its destructor takes the lock.
   std::vector<std::shared_ptr<Connection>> open;
@@ -276,20 +278,55 @@ uint16_t Server::port() const {
   return ec ? 0 : e.port();
 }
 
+namespace {
+
+// The signals that stop a server: SIGINT and SIGTERM.
+sigset_t stopSignals() {
+  sigset_t set;
+  sigemptyset(&set);
+  sigaddset(&set, SIGINT);
+  sigaddset(&set, SIGTERM);
+  return set;
+}
+
+}  // namespace
+
+void Server::holdStopSignals() {
+  const sigset_t set = stopSignals();
+  pthread_sigmask(SIG_BLOCK, &set, nullptr);
+}
+
 void Server::run(bool handleSignals) {
+  // The stop signals are taken by one thread with sigwait, as a value: no
+  // asynchronous handler runs, so none can be deferred (ThreadSanitizer
+  // defers a handler to the thread's next intercepted call) or lost, and a
+  // signal that came before this point (blocked by holdStopSignals) waits
+  // here instead of killing the program. Every thread of the server
+  // inherits the blocked mask, so the kernel gives them to the taker alone.
+  const sigset_t set = stopSignals();
+  sigset_t previous;
+  std::atomic<bool> done{false};
+  std::thread taker;
   if (handleSignals) {
-    impl_->signals.add(SIGINT);
-    impl_->signals.add(SIGTERM);
-    impl_->signals.async_wait([this](const asio::error_code &ec, int) {
-      if (!ec) impl_->shutdown();
+    pthread_sigmask(SIG_BLOCK, &set, &previous);
+    taker = std::thread([this, &set, &done] {
+      for (int sig = 0; sigwait(&set, &sig) == 0 && !done.load();) stop();
     });
   }
   std::vector<std::thread> pool;
   for (auto &loop : impl_->loops) pool.emplace_back([&loop] { loop->run(); });
-  impl_->io.run();  // until shutdown: the acceptor closed, the signals cancelled
+  impl_->io.run();  // until shutdown: the acceptor closed
   // The loops end once their connections have closed.
   for (auto &g : impl_->guards) g.reset();
   for (std::thread &t : pool) t.join();
+  if (handleSignals) {
+    // The taker ends on a signal meant for it alone (pending on that thread
+    // until its sigwait takes it).
+    done = true;
+    pthread_kill(taker.native_handle(), SIGTERM);
+    taker.join();
+    pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+  }
 }
 
 void Server::stop() {
