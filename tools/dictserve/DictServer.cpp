@@ -111,28 +111,18 @@ class Connection : public std::enable_shared_from_this<Connection> {
   void read() {
     socket_.async_read_some(asio::buffer(buffer_), [self = shared_from_this()](const asio::error_code &ec, size_t n) {
       if (ec || self->closed_) return self->close();
-      self->pending_.append(self->buffer_.data(), n);
+      self->lines_.feed(std::string_view(self->buffer_.data(), n));
       self->serve();
     });
   }
 
   // Answers the next whole line, or reads on.
   void serve() {
+    std::string line;
     while (!closed_) {
-      const size_t nl = pending_.find('\n');
-      if (nl == std::string::npos) {
-        // A line over the limit is dropped as it comes; its end gets the answer.
-        if (pending_.size() > kMaxLineBytes) discarding_ = true;
-        if (discarding_) pending_.clear();
-        return read();
-      }
-      std::string line = pending_.substr(0, nl);
-      pending_.erase(0, nl + 1);
-      if (discarding_ || line.size() + 1 > kMaxLineBytes) {
-        discarding_ = false;
-        return send(Responder::lineTooLong());
-      }
-      if (!line.empty() && line.back() == '\r') line.pop_back();
+      const LineReader::Got got = lines_.next(line);
+      if (got == LineReader::Got::kNothing) return read();
+      if (got == LineReader::Got::kTooLong) return send(Responder::lineTooLong());
       bool quit = false;
       std::string answer = responder_.answer(line, quit);
       quit_ = quit;
@@ -170,8 +160,9 @@ class Connection : public std::enable_shared_from_this<Connection> {
   Server::Impl &server_;
   Responder responder_;
   std::array<char, 4096> buffer_{};
-  std::string pending_, out_;
-  bool discarding_ = false, writing_ = false, quit_ = false, closed_ = false;
+  LineReader lines_;
+  std::string out_;
+  bool writing_ = false, quit_ = false, closed_ = false;
 };
 
 }  // namespace
