@@ -117,7 +117,8 @@ std::u16string Folder::withoutIgnorable(std::u16string_view text) const {
   std::u16string out;
   for (const char16_t u : text) {
     bool known = false;
-    if (table_ == nullptr || mass(u, known) != 0 || !known) out.push_back(u);
+    // As the fold passes them over: no mass, or no entry (but surrogates).
+    if (table_ == nullptr || mass(u, known) != 0 || (!known && u >= 0xD800 && u <= 0xDFFF)) out.push_back(u);
   }
   return out;
 }
