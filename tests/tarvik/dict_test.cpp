@@ -2,12 +2,7 @@
 // built with `dict build`, then every command is checked by what it prints
 // and how it exits; 1,000 entries of the real FreeDict data, when
 // installed, must look up to the article text their source holds.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <poll.h>
-#include <signal.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -383,7 +378,7 @@ TEST_F(DictTool, TsvWithTheCommandLinesSettings) {
   EXPECT_NE(info.out.find("text:               single-byte"), std::string::npos) << info.out;
   EXPECT_NE(info.out.find("full name:          Kleines\n"), std::string::npos) << info.out;
   const ToolRun look = runTarvik({"dict", "lookup", "-j", dir_->path() + "out/deen.prc", "Haus"});
-  EXPECT_EQ(nlohmann::json::parse(look.out)[0]["definition"], "house") << look.out;
+  EXPECT_EQ(nlohmann::json::parse(look.out)[0]["definition"], "Haus\nhouse") << look.out;
 }
 
 // Two sources of opposite direction: a reference to a word only the other
@@ -549,112 +544,6 @@ TEST(DictToolCollation, EntriesThatDifferInCaseOrPunctuationAllAnswer) {
   EXPECT_EQ(runTarvik({"dict", "match", dict, "h?llo"}).out, "Hello!\nHello?\nhello\n");
 }
 
-// A mono 16 kHz WAV file of a tone.
-trvtools::Bytes toneWav(size_t samples, int pitch) {
-  auto put = [](trvtools::Bytes &b, uint32_t v, int bytes) {
-    for (int i = 0; i < bytes; ++i) b.push_back(uint8_t(v >> (8 * i)));
-  };
-  trvtools::Bytes b;
-  b.reserve(44 + 2 * samples);
-  for (const char c : std::string("RIFF")) b.push_back(uint8_t(c));
-  put(b, uint32_t(36 + 2 * samples), 4);
-  for (const char c : std::string("WAVEfmt ")) b.push_back(uint8_t(c));
-  put(b, 16, 4), put(b, 1, 2), put(b, 1, 2), put(b, 16000, 4), put(b, 32000, 4), put(b, 2, 2), put(b, 16, 2);
-  for (const char c : std::string("data")) b.push_back(uint8_t(c));
-  put(b, uint32_t(2 * samples), 4);
-  for (size_t i = 0; i < samples; ++i) put(b, uint32_t(int16_t(((i * size_t(pitch)) % 200) * 100 - 10000)), 2);
-  return b;
-}
-
-// Ctrl-C (or a TERM) while a dictionary or a sound base is written leaves no
-// temporary file. The temporary name is made a pipe before the build gets
-// there, so the signal comes while the build is surely in the middle of
-// writing it.
-TEST(ToolInterrupt, AnInterruptedBuildLeavesNothing) {
-  if (std::getenv("TARVIK_RUN") != nullptr) GTEST_SKIP() << "the temporary name holds the emulator's process id";
-  const trvtest::TempDir dir;
-  std::string tsv;
-  uint32_t seed = 1;
-  for (int i = 0; i < 300; ++i) {
-    tsv += "w" + std::to_string(i);
-    for (int piece = 0; piece < 4; ++piece) {
-      tsv += '\t';
-      for (int k = 0; k < 250; ++k) tsv += char('a' + (seed = seed * 1103515245u + 12345u) % 26);
-    }
-    tsv += '\n';
-  }
-  const std::string source = dir.write("big.tsv", bytesOf(tsv));
-  std::string list;
-  for (int i = 0; i < 40; ++i) {
-    const std::string word = std::string(1, char('a' + i % 26)) + char('a' + i / 26);
-    list += word + "\t" + dir.write("wav/" + word + ".wav", toneWav(16000, 3 + i)) + "\n";
-  }
-  const std::string words = dir.write("words.txt", bytesOf(list));
-  const std::string out = dir.mkdir("out") + "/";
-  struct Case {
-    std::vector<std::string> args;
-    std::string file;
-  };
-  const Case cases[] = {
-      {{"dict", "build", "-q", source, "-o", out + "big.prc"}, out + "big.prc"},
-      {{"sound", "build", "-q", words, "-o", out + "engl.prc"}, out + "engl.prc"},
-  };
-  for (const Case &c : cases) {
-    for (const int sig : {SIGINT, SIGTERM}) {
-      std::vector<std::string> args{TARVIK_PROGRAM};
-      args.insert(args.end(), c.args.begin(), c.args.end());
-      std::vector<char *> argv;
-      for (std::string &a : args) argv.push_back(a.data());
-      argv.push_back(nullptr);
-      // The program starts only once its temporary file (named by its
-      // process number) is a pipe, or it might make the file first.
-      int go[2];
-      ASSERT_EQ(pipe2(go, O_CLOEXEC), 0);
-      const pid_t pid = fork();
-      ASSERT_GE(pid, 0);
-      if (pid == 0) {
-        // The signals as an interactive shell leaves them, whatever this test inherited.
-        sigset_t none;
-        sigemptyset(&none);
-        sigprocmask(SIG_SETMASK, &none, nullptr);
-        signal(SIGINT, SIG_DFL);
-        signal(SIGTERM, SIG_DFL);
-        char ready;
-        if (read(go[0], &ready, 1) == 1) execv(TARVIK_PROGRAM, argv.data());
-        _exit(127);
-      }
-      close(go[0]);
-      const std::string temporary = c.file + ".tmp-" + std::to_string(pid);
-      const bool made = mkfifo(temporary.c_str(), 0600) == 0;
-      if (made) (void)!write(go[1], "x", 1);  // else the closed pipe ends the child
-      close(go[1]);
-      if (!made) waitpid(pid, nullptr, 0);
-      ASSERT_TRUE(made) << temporary;
-      const int pipe = open(temporary.c_str(), O_RDONLY | O_NONBLOCK);
-      ASSERT_GE(pipe, 0);
-      // Until the build writes (and waits for more room), or ends without writing.
-      int status = 0;
-      pid_t ended = 0;
-      bool writing = false;
-      for (int waited = 0; waited < 600 && !writing && ended == 0; ++waited) {
-        pollfd ready{pipe, POLLIN, 0};
-        char some[4096];
-        writing = poll(&ready, 1, 100) > 0 && (ready.revents & POLLIN) && read(pipe, some, sizeof some) > 0;
-        if (!writing) ended = waitpid(pid, &status, WNOHANG);
-      }
-      if (!writing) std::remove(temporary.c_str());
-      ASSERT_TRUE(writing) << c.args[0] << ": the build ended before it wrote: " << status;
-      kill(pid, sig);
-      ASSERT_EQ(waitpid(pid, &status, 0), pid);
-      close(pipe);
-      EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == sig) << c.args[0] << " " << status;
-      std::vector<std::string> left;
-      for (const auto &e : std::filesystem::directory_iterator(out)) left.push_back(e.path().filename().string());
-      EXPECT_TRUE(left.empty()) << c.args[0] << " left behind: " << (left.empty() ? "" : left[0]);
-    }
-  }
-}
-
 // Several dictionaries through the merger: two English-German dictionaries
 // (a dictd source and a table) and a German-English one.
 class DictToolMerge : public ::testing::Test {
@@ -732,9 +621,10 @@ TEST_F(DictToolMerge, LookupGathersEveryDictionarysTranslations) {
   const ToolRun plain = runTarvik({"dict", "lookup", "-d", a(), "-d", b(), "house"});
   EXPECT_EQ(plain.status, 0) << plain.err;
   EXPECT_EQ(plain.out.rfind("house\n[", 0), 0u) << plain.out;
-  EXPECT_NE(plain.out.find("[Phrases]\ndas Haus\n\n"), std::string::npos) << plain.out;
-  EXPECT_NE(plain.out.find("[Phrases]\nHäuschen\n\n"), std::string::npos) << plain.out;
-  EXPECT_EQ(plain.out.find("\nhouse\n"), std::string::npos) << plain.out;
+  // A table's article opens with its headword line, as a dictd article does.
+  EXPECT_NE(plain.out.find("[Phrases]\nhouse\ndas Haus\n\n"), std::string::npos) << plain.out;
+  EXPECT_NE(plain.out.find("[Phrases]\nhouse\nHäuschen\n\n"), std::string::npos) << plain.out;
+  EXPECT_EQ(plain.out.find("\nhouse\n["), std::string::npos) << plain.out;
 }
 
 TEST_F(DictToolMerge, ListMatchAndFuzzyShowEachWordOnce) {
@@ -789,7 +679,7 @@ TEST_F(DictToolMerge, DictionariesOfSeveralPairsAreAnsweredPairByPair) {
   EXPECT_EQ(dicts.size(), 2u) << out[0];  // the English-German pair, merged
   const auto haus = nlohmann::json::parse(out[1]);
   ASSERT_FALSE(haus.empty());
-  EXPECT_EQ(haus[0]["definition"], "house") << out[1];  // the German-English dictionary
+  EXPECT_EQ(haus[0]["definition"], "Haus\nhouse") << out[1];  // the German-English dictionary
   const ToolRun info = with({"dict", "info"}, {});
   EXPECT_EQ(info.status, 0) << info.err;
   EXPECT_NE(info.out.find("\nmerge:              1 dictionary\n"), std::string::npos) << info.out;

@@ -35,6 +35,7 @@ std::string describeCode(int code) {
     case kTrvErrIndexRange: what = "a number lies outside the list (damaged dictionary?)"; break;
     case kTrvErrNoSecondaryIndex: what = "the dictionary has no secondary index"; break;
     case kTrvErrInflateData:
+    case kTrvErrInflateOutput:
     case kTrvErrInflateState: what = "the packed word list is damaged"; break;
     case kTrvErrLanguageMismatch: what = "its languages differ from the other dictionaries'"; break;
     case kTrvErrNoPairMatch: what = "no dictionary has exactly the language pair of the merge"; break;
@@ -65,7 +66,8 @@ bool isDamage(int code) {
     case kTrvErrDictBadAddress:
     case kTrvErrNestingDepth:
     case kTrvErrIndexRange:
-    case kTrvErrInflateData:
+    case kTrvErrInflateData:  // the packed word list, corrupt or cut short
+    case kTrvErrInflateOutput:
     case kTrvErrInflateState: return true;
     default: return false;
   }

@@ -2,6 +2,7 @@
 
 #include "tarvik/collation.h"
 #include "tarvik/errors.h"
+#include "tarvik/fuzzy.h"
 #include "tarvik/locale.h"
 #include "tarvik/merge.h"
 #include "tools/dictimport/DictImport.h"
@@ -488,6 +489,16 @@ Status Session::describe(int dictionary, Description &out) {
   out.secondaryItems = ctx->hasSecondaryIndex ? int32_t(ctx->secondaryCount) : -1;
   out.headwordIndex = ctx->hasHeadwordIndex != 0;
   out.packedWordList = ctx->hasPackedWordList != 0;
+  if (out.packedWordList) {
+    // Nothing else reads the packed list whole, so a description is where a
+    // list cut short or corrupt shows as damage.
+    FuzzySearchContext probe{};
+    const uint16_t any[] = {u'a', 0};
+    int code = FuzzySearchInitW(&probe, any, 1, 1);
+    if (code == 0) code = ExtractorFuzzySearch(ctx, &probe, 1, nullptr, 0, nullptr, nullptr);
+    FuzzySearchClose(&probe);
+    if (code != 0) return impl_->engineFailure(dictionary, "the packed word list", code);
+  }
   out.storedLengths = ctx->speedUp != 0;
   out.quickAccessEntries = ctx->quickIndexCount & 0xFFFF;
   out.styles = ctx->treeCount;
