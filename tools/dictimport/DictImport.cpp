@@ -14,6 +14,8 @@
 #include <thread>
 #include <unordered_set>
 
+#include "tools/dictimport/Cedict.h"
+
 namespace trvtools::dictimport {
 
 using dictc::DictPiece;
@@ -253,6 +255,7 @@ bool readInput(const std::string &path, const ImportOptions &options, Imported &
     return readDictd(path, dict, options, out, error);
   }
   if (endsWith(path, ".ifo")) return readStarDict(path, options, out, error);
+  if (isCedictPath(path)) return readCedict(path, options, out, error);
   // The compiler's own sources need nothing resolved: their links are final.
   out = Imported{};
   if (!dictc::readSourceFile(path, out.source, error)) return false;
