@@ -4,12 +4,14 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
 #include "support/byte_order.h"
 #include "tarvik/errors.h"
 #include "tarvik/locale.h"
+#include "tools/pinyin/ChineseSound.h"
 #include "tools/tarvik/Cli.h"
 
 namespace tarvik {
@@ -177,6 +179,16 @@ std::string SoundBase::wordText(const uint8_t *word, size_t size) const {
 std::u16string SoundBase::lookupUnits(std::string_view utf8) const {
   // The converter counts in 16 bits; a word on the command line is short.
   if (utf8.size() > 4096) throw Failure("the word is longer than 4096 bytes");
+  if (chinese()) {
+    std::u16string syllables;
+    std::string why;
+    if (trvtools::pinyin::chineseSoundText(readings_, utf8, syllables, why)) return syllables;
+    // Characters have no syllables of their own; Latin text is looked up as it stands.
+    if (std::any_of(utf8.begin(), utf8.end(), [](char c) { return uint8_t(c) >= 0xE3; }))
+      throw Failure(readings_ ? why
+                              : "'" + std::string(utf8) + "' is written in characters: its reading needs a "
+                                "dictionary (--dict DICT)");
+  }
   const std::string text(utf8);
   std::vector<uint16_t> units(text.size() + 1);
   if (StrUTF8_2_UTF16(units.data(), reinterpret_cast<const uint8_t *>(text.c_str())) == 0 ||
