@@ -155,6 +155,17 @@ TEST(CedictImport, FaultsOfTheWholeInput) {
     EXPECT_FALSE(importDictionary(path, {}, s, report, &error)) << c.file;
     EXPECT_NE(error.find(c.error), std::string::npos) << error;
   }
+  // A classifier table that is not one names no classifier.
+  {
+    const std::string path = dir.write("odd.js", trvtest::bytesOf("export default {\"all\":[[\"上午\",\"上午\","
+                                                                "\"shang4 wu3\",\"morning\",[],[0]]],"
+                                                                "\"classifierLookup\":{\"0\":[1]}}"));
+    DictSource s;
+    ImportReport report;
+    std::string error;
+    ASSERT_TRUE(importDictionary(path, {}, s, report, &error)) << error;
+    EXPECT_EQ(report.refused, std::vector<std::string>{"odd.js:1: a classifier number outside the classifier table"});
+  }
   // A refused line fails a strict import; the limit counts the lines read.
   const std::string path = dir.write("cedict_ts.u8", trvtest::bytesOf(kText));
   ImportOptions strict;

@@ -111,7 +111,8 @@ bool readModule(const std::string &path, const std::string &text, size_t limit, 
     return false;
   }
   static const nlohmann::json kNone = nlohmann::json::array();
-  const nlohmann::json &classifiers = doc.contains("classifierLookup") ? doc["classifierLookup"] : kNone;
+  const nlohmann::json &classifiers =
+      doc.contains("classifierLookup") && doc["classifierLookup"].is_array() ? doc["classifierLookup"] : kNone;
   const nlohmann::json &all = doc["all"];
   for (size_t i = 0; i < all.size(); ++i) {
     if (limit && out.size() == limit) break;
