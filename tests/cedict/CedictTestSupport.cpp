@@ -5,7 +5,7 @@
 #include "tarvik/collation.h"
 #include "tarvik/errors.h"
 #include "tests/testsupport/TestSupport.h"
-#include "tools/common/Article.h"
+#include "tools/pinyin/Pinyin.h"
 
 namespace cedicttest {
 
@@ -20,7 +20,7 @@ bool equal(ExtractorContext *ctx, const uint16_t *a, const std::u16string &b) {
 std::string wordAt(ExtractorContext *ctx, int32_t n) {
   const uint16_t *w = nullptr;
   EXPECT_EQ(ExtractorGetWordByIndexW(ctx, n, TRV_DECODE_SILENT, &w), kTrvOk) << n;
-  return tarvik::toUtf8(w);
+  return trvtools::pinyin::utf8(trvtest::units(w));
 }
 
 void setState(ExtractorContext *ctx, int32_t state) { ASSERT_EQ(ExtractorSetFilterState(ctx, &state), kTrvOk); }
@@ -45,7 +45,7 @@ std::set<std::string> found(ExtractorContext *ctx, const std::string &query, Ite
   const uint16_t *w = nullptr;
   EXPECT_EQ(ExtractorGetWordByTextW(ctx, p16(q), TRV_DECODE_WORD_ONLY, &w), kTrvOk) << query;
   for (int32_t i = ctx->wordIndex; w != nullptr && i < int32_t(ctx->wordCount) && equal(ctx, w, q); ++i) {
-    out.insert(tarvik::toUtf8(w));
+    out.insert(trvtools::pinyin::utf8(trvtest::units(w)));
     if (i + 1 < int32_t(ctx->wordCount)) {
       EXPECT_EQ(ExtractorDecodeNextWordW(ctx, TRV_DECODE_WORD_ONLY, &w), kTrvOk);
     }
@@ -74,7 +74,7 @@ std::set<std::string> filtered(ExtractorContext *ctx, const std::string &query) 
     if (secondary)
       addValues(ctx, out);
     else
-      out.insert(tarvik::toUtf8(w));
+      out.insert(trvtools::pinyin::utf8(trvtest::units(w)));
   }
   setState(ctx, 0);
   return out;

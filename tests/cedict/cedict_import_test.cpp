@@ -223,6 +223,12 @@ TEST(CedictImport, CompiledItIsFoundByCharactersAndEveryFormOfPinyin) {
 
 TEST(CedictImport, ReadingsForASyllableBase) {
   Opened d;
+  namespace query = tarvik::query;
+  query::Catalogue catalogue;
+  ASSERT_TRUE(catalogue.addFile(d.dir.path() + "zhen.prc").ok());
+  ASSERT_TRUE(catalogue.finish().ok());
+  query::Session session(catalogue);
+  const trvtools::pinyin::ReadingDictionary dict{&session, query::Scope::dictionary(0)};
   using trvtools::pinyin::Syllable;
   auto shown = [](const std::vector<std::vector<Syllable>> &readings) {
     std::string out;
@@ -241,19 +247,14 @@ TEST(CedictImport, ReadingsForASyllableBase) {
   for (const auto &c : kCases) {
     std::vector<std::vector<Syllable>> readings;
     std::string why;
-    const bool ok = trvtools::pinyin::readingsOf(&d.ctx, c.text, readings, why);
+    const bool ok = trvtools::pinyin::readingsOf(dict, c.text, readings, why);
     EXPECT_EQ(ok, *c.readings != 0) << c.text << ": " << why;
     EXPECT_EQ(shown(readings), c.readings) << c.text;
   }
-  // The dictionary is left as the host had it.
-  const int32_t secondary = 1;
-  ASSERT_EQ(ExtractorSetFilterState(&d.ctx, &secondary), 0);
   std::u16string text;
   std::string why;
-  ASSERT_TRUE(trvtools::pinyin::chineseSoundText(&d.ctx, "你好", text, why)) << why;
+  ASSERT_TRUE(trvtools::pinyin::chineseSoundText(&dict, "你好", text, why)) << why;
   EXPECT_EQ(text, u"ni\u02C7hao\u02C7");
-  EXPECT_EQ(+d.ctx.filterState, 1);
-  EXPECT_TRUE(d.ctx.callback == nullptr);  // a packed field: compared, not bound
   // Pinyin needs no dictionary, characters do.
   ASSERT_TRUE(trvtools::pinyin::chineseSoundText(nullptr, "Xi1 an1", text, why)) << why;
   EXPECT_EQ(text, u"xi\u02C9an\u02C9");

@@ -211,14 +211,14 @@ TEST(DictFormat, StreamsSpanPagesAndEndShort) {
     SCOPED_TRACE(unicode ? "unicode" : "bytes");
     DictSource s = german(unicode, 0);
     uint32_t seed = 12345;
-    for (size_t i = 0; i < 6000; ++i) {
+    const auto letters = [&seed](int n) {
       std::string w;
-      for (int k = 0; k < 14; ++k) w += char('a' + ((seed = seed * 1103515245u + 12345u) >> 16) % 26);
-      s.entries.push_back({w,
-                           {piece(3, "Übersetzung Nummer " + std::to_string(i * 7919 % 10007)), piece(10, "x")},
-                           {},
-                           ""});
-    }
+      for (int k = 0; k < n; ++k) w += char('a' + ((seed = seed * 1103515245u + 12345u) >> 16) % 26);
+      return w;
+    };
+    // Random letters: text that no choice of symbols makes short.
+    for (size_t i = 0; i < 6000; ++i)
+      s.entries.push_back({letters(14), {piece(3, "Übersetzung " + letters(8)), piece(10, "x")}, {}, ""});
     DictOptions o;
     o.quickDensity = 16;
     const DictReader r = compile(s, o);

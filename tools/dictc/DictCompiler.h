@@ -184,7 +184,8 @@ bool compilePair(const DictSource &first, const DictSource &second, const DictOp
                  std::string *error);
 
 // Writes each image to folder + id + ".prc" through a temporary file and a
-// rename; nothing is left half written.
+// rename, the renames only once every image is written: nothing is left half
+// written, and a pair is replaced whole or not at all.
 bool writeDictionaries(const std::string &folder, const DictBuild &build, std::string *error);
 
 // Source readers (FORMAT.md). `name` is the file name used in messages.

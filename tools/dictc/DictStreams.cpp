@@ -153,7 +153,7 @@ void addPages(std::vector<Resource> &res, uint32_t type, const Bytes &stream) {
   for (size_t i = 0; i < pages.size(); ++i) res.push_back({type, uint32_t(i), pages[i]});
 }
 
-bool buildTree(const SymbolCounts &c, const DictOptions &opt, const TreeHeader &h, CodedTree &t, const char *what,
+bool buildTree(const TreeTexts &c, const DictOptions &opt, const TreeHeader &h, CodedTree &t, const char *what,
                std::string &why) {
   if (buildCodedTree(c, opt.codeLengthLimit, opt.fastTables, h, t, why)) return true;
   why = std::string(what) + ": " + why;
@@ -212,7 +212,7 @@ bool encodeSecondary(const Prepared &d, const DictOptions &opt, Encoded &out, st
     return wideCompare(d, items[j].wide.substr(0, 8), items[j - 1].wide) > 0;
   });
   std::vector<size_t> shared(items.size(), 0);
-  SymbolCounts prefixCounts(false), textCounts(true);
+  TreeTexts prefixCounts(false), textCounts(true);
   for (size_t i = 0, p = 0; i < items.size(); ++i) {
     const bool sampled = p < points.size() && points[p] == i;
     if (sampled) ++p;
@@ -228,6 +228,7 @@ bool encodeSecondary(const Prepared &d, const DictOptions &opt, Encoded &out, st
     return false;
 
   MsbBitWriter texts, counts, values;
+  ParseScratch scratch;
   Bytes quick;
   putBe32(quick, uint32_t(points.size()));
   const unsigned countBits = bitsFor(maxCount);
@@ -242,8 +243,8 @@ bool encodeSecondary(const Prepared &d, const DictOptions &opt, Encoded &out, st
       putLe32(quick, addr);
       for (size_t k = 0; k < 8; ++k) putLe16(quick, k < items[i].wide.size() ? items[i].wide[k] : 0);
     }
-    prefixTree.encodeSymbol(std::string{char(shared[i] + 1), '\0'}, texts);
-    textTree.encode(std::string_view(items[i].text).substr(shared[i]), texts);
+    prefixTree.encode(std::string(1, char(shared[i] + 1)), texts, scratch);
+    textTree.encode(std::string_view(items[i].text).substr(shared[i]), texts, scratch);
     counts.put(items[i].values.size(), countBits);
     for (uint32_t v : items[i].values) values.put(v, out.linkIndexBits);
     firstValue += uint32_t(items[i].values.size());
@@ -400,10 +401,10 @@ bool encodeDictionary(const Prepared &d, const Prepared *pair, const DictOptions
   // Translations: trees of the kind strings and of each coded style.
   std::vector<Translation> tr(n);
   std::vector<CodedPiece> pieces;
-  SymbolCounts kindCounts(false);
-  std::map<unsigned, SymbolCounts> styleCounts;
+  TreeTexts kindCounts(false);
+  std::map<unsigned, TreeTexts> styleCounts;
   for (const auto &[t, st] : d.styles)
-    if (st.kind == StyleKind::kCoded) styleCounts.emplace(t, SymbolCounts(d.unicode));
+    if (st.kind == StyleKind::kCoded) styleCounts.emplace(t, TreeTexts(d.unicode));
   for (size_t i = 0; i < n; ++i) {
     if (!resolvePieces(d, pair, i, tr[i].kind, pieces, why)) return false;
     kindCounts.addText(tr[i].kind);
@@ -441,13 +442,14 @@ bool encodeDictionary(const Prepared &d, const Prepared *pair, const DictOptions
   uint64_t longestJump = 0;
   reportProgress(opt, "encode", 0, n);
   std::string kind;
+  ParseScratch scratch;
   for (size_t i = 0; i < n; ++i) {
     if (!resolvePieces(d, pair, i, kind, pieces, why)) return false;
     for (const CodedPiece &p : pieces) {
       if (p.link >= 0)
         rests[i].put(uint64_t(p.link), out.linkIndexBits);
       else if (d.styles.at(p.tree).kind == StyleKind::kCoded)
-        trees[p.tree].encode(p.text, rests[i]);
+        trees[p.tree].encode(p.text, rests[i], scratch);
     }
     if (threshold && tr[i].kind.size() >= threshold) longestJump = std::max(longestJump, rests[i].bitCount());
     reportProgress(opt, "encode", i + 1, n);
@@ -468,7 +470,7 @@ bool encodeDictionary(const Prepared &d, const Prepared *pair, const DictOptions
   uint64_t longestBody = 0;
   size_t flaggedCount = 0;
   for (size_t i = 0; i < n; ++i) {
-    trees[fmt::kKindTree].encode(tr[i].kind, tr[i].body);
+    trees[fmt::kKindTree].encode(tr[i].kind, tr[i].body, scratch);
     if (threshold && tr[i].kind.size() >= threshold) tr[i].body.put(rests[i].bitCount(), out.jumpBits);
     tr[i].body.append(rests[i]);
     const uint64_t bits = tr[i].body.bitCount();
@@ -494,7 +496,7 @@ bool encodeDictionary(const Prepared &d, const Prepared *pair, const DictOptions
                   reinterpret_cast<const uint8_t *>(d.words[j - 1].stored.c_str()), d.byteTable.data()) > 0;
   });
   std::vector<size_t> shared(n, 0);
-  SymbolCounts prefixCounts(false), wordCounts(d.unicode);
+  TreeTexts prefixCounts(false), wordCounts(d.unicode);
   std::set<uint16_t> symbolSet;
   for (size_t i = 0, p = 0; i < n; ++i) {
     const PreparedWord &w = d.words[i];
@@ -538,8 +540,8 @@ bool encodeDictionary(const Prepared &d, const Prepared *pair, const DictOptions
         quick.insert(quick.end(), text.begin(), text.end());
       }
     }
-    trees[fmt::kPrefixTree].encodeSymbol(std::string{char(shared[i] + 1), '\0'}, wordOut);
-    trees[fmt::kWordTree].encode(w.stored.substr(shared[i]) + (tr[i].flagged ? "\x01" : ""), wordOut);
+    trees[fmt::kPrefixTree].encode(std::string(1, char(shared[i] + 1)), wordOut, scratch);
+    trees[fmt::kWordTree].encode(w.stored.substr(shared[i]) + (tr[i].flagged ? "\x01" : ""), wordOut, scratch);
     if (tr[i].flagged) articles.put(tr[i].body.bitCount(), out.lengthBits);
     articles.append(tr[i].body);
   }

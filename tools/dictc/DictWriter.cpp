@@ -132,9 +132,11 @@ bool compilePair(const DictSource &first, const DictSource &second, const DictOp
 }
 
 bool writeDictionaries(const std::string &folder, const DictBuild &build, std::string *error) {
+  // A pair is replaced together: both files complete, or the old pair stays.
+  std::vector<FileImage> files;
   for (const DictImage &img : build.images)
-    if (!writeFileAtomically(ResourceDbWriter::fileName(folder, identifier(img.id)), img.bytes, error)) return false;
-  return true;
+    files.push_back({ResourceDbWriter::fileName(folder, identifier(img.id)), &img.bytes});
+  return writeFilesAtomically(files, error);
 }
 
 }  // namespace trvtools::dictc

@@ -93,6 +93,11 @@ bool readCedict(const std::string &path, const ImportOptions &options, Imported 
 // else JSON Lines).
 bool readInput(const std::string &path, const ImportOptions &options, Imported &out, std::string *error);
 
+// The files readInput reads for path, those of them that exist: NAME.index
+// and the NAME.dict.dz or NAME.dict beside it; NAME.ifo and its .idx (or
+// .idx.gz), .dict.dz (or .dict) and .syn; otherwise path itself.
+std::vector<std::string> inputFiles(const std::string &path);
+
 // Turns each reference into a link to a word of `self`, else (pair given) a
 // pair link to a word of `pair`, else plain text of its fallback style.
 // Clears self.references; adds the counts to self.report.summary.
@@ -115,7 +120,12 @@ bool buildFromInputs(const std::string &first, const std::string &second, const 
 namespace detail {
 // Appends text as pieces of one style, split at character boundaries into
 // pieces of at most 255 bytes; merges with a last piece of the same style.
+// Text that is not UTF-8 (check it first) is still cut, anywhere: every
+// piece holds at least one byte, so any input ends.
 void appendText(std::vector<trvtools::dictc::DictPiece> &pieces, unsigned style, std::string_view text);
+// The line an article opens with, as a dictd article's first line does: the
+// headword (style kHeadword) and a line break.
+std::vector<trvtools::dictc::DictPiece> headwordLine(std::string_view word);
 // Empty when the text is usable UTF-8 of the Basic Multilingual Plane, else why not.
 std::string checkText(std::string_view text);
 // Empty when the text can be a headword, else why not.

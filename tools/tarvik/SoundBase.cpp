@@ -13,6 +13,7 @@
 #include "tarvik/locale.h"
 #include "tools/pinyin/ChineseSound.h"
 #include "tools/tarvik/Cli.h"
+#include "tools/tarvik/DictHost.h"
 
 namespace tarvik {
 
@@ -218,6 +219,13 @@ std::string SoundBase::wordAt(int32_t n) {
   if (code != 0)
     throwCode("cannot read word " + std::to_string(n) + " of '" + path_.file() + "'", code);
   return printableUtf8(units);
+}
+
+ReadingsDictionary::ReadingsDictionary(const std::string &file) {
+  check(catalogue_.addFile(file));
+  check(catalogue_.finish());
+  session_ = std::make_unique<query::Session>(catalogue_);
+  dict_ = {session_.get(), query::Scope::dictionary(0)};
 }
 
 std::string printableUtf8(const uint16_t *units) {

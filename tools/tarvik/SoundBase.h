@@ -11,8 +11,9 @@
 #include <string>
 #include <string_view>
 
-#include "tarvik/decoder.h"
 #include "tarvik/sound.h"
+#include "tools/pinyin/ChineseSound.h"
+#include "tools/query/Query.h"
 
 namespace tarvik {
 
@@ -83,7 +84,7 @@ class SoundBase {
   std::u16string lookupUnits(std::string_view utf8) const;
   // The Chinese dictionary whose readings lookupUnits uses (not owned; may
   // be null).
-  void setReadings(ExtractorContext *dict) { readings_ = dict; }
+  void setReadings(const trvtools::pinyin::ReadingDictionary *dict) { readings_ = dict; }
 
   // The number of the word `utf8` names, -1 when it is not in the base, or
   // wordCount() for a sequence of syllables of a Chinese base. Throws Failure
@@ -97,7 +98,21 @@ class SoundBase {
   dev_t device_ = 0;
   ino_t inode_ = 0;
   std::unique_ptr<GlobalContext> ctx_;
-  ExtractorContext *readings_ = nullptr;
+  const trvtools::pinyin::ReadingDictionary *readings_ = nullptr;
+};
+
+// The Chinese dictionary of --dict DICT, opened through the query layer, for
+// a base's readings (SoundBase::setReadings). Throws as the dictionary
+// commands do when it cannot be opened.
+class ReadingsDictionary {
+ public:
+  explicit ReadingsDictionary(const std::string &file);
+  const trvtools::pinyin::ReadingDictionary *get() const { return &dict_; }
+
+ private:
+  query::Catalogue catalogue_;
+  std::unique_ptr<query::Session> session_;
+  trvtools::pinyin::ReadingDictionary dict_;
 };
 
 // UTF-16 units (no surrogate pairs) as UTF-8, control characters shown as "?".

@@ -99,6 +99,20 @@ void applySettings(const Args &args, dictc::DictSource &s, const std::string &id
   if (auto v = args.value("code-page")) s.unicode = false, s.codePages = {*v};
 }
 
+// A build never writes over a file it reads, by whatever name it is given
+// (another path, a link): compared by device and inode, as `sound say` does.
+void refuseInputsAsOutputs(const std::vector<std::string> &inputs, const std::vector<std::string> &outputs) {
+  for (const std::string &output : outputs) {
+    struct stat out {};
+    if (stat(output.c_str(), &out) != 0) continue;
+    for (const std::string &file : inputs) {
+      struct stat in {};
+      if (stat(file.c_str(), &in) == 0 && in.st_dev == out.st_dev && in.st_ino == out.st_ino)
+        throw StatusFailure(kStatusRefused, "'" + output + "' is the input file '" + file + "': not written over");
+    }
+  }
+}
+
 int runBuild(const Args &args) {
   const auto &ops = args.operands();
   if (ops.empty()) throw UsageError("missing INPUT");
@@ -175,13 +189,25 @@ int runBuild(const Args &args) {
       throw Failure("both dictionaries of the pair have the identifier \"" + a.id + "\" (see --pair-id)");
   }
   if (a.id.empty()) throw UsageError("the input names no identifier: give -o DICT or --id ID");
+  {
+    std::vector<std::string> inputs = imp::inputFiles(ops[0]), outputs;
+    if (pair)
+      for (std::string &f : imp::inputFiles(ops[1])) inputs.push_back(std::move(f));
+    for (const dictc::DictSource *s : {&a, &b})
+      if (!s->id.empty()) outputs.push_back(trvtools::ResourceDbWriter::fileName(folder, trvtools::identifier(s->id)));
+    refuseInputsAsOutputs(inputs, outputs);
+  }
 
   compileTotal = a.entries.size() + b.entries.size();
   compileStart = Clock::now();
   dictc::DictBuild build;
   if (pair ? !dictc::compilePair(a, b, dictOptions, build, &error)
-           : !dictc::compileDictionary(a, dictOptions, build, &error))
+           : !dictc::compileDictionary(a, dictOptions, build, &error)) {
+    // Text beyond a code page (a table is single-byte unless told): name the way out.
+    if ((!a.unicode || (pair && !b.unicode)) && error.find("cannot be written in") != std::string::npos)
+      error += " (a single-byte dictionary; -u stores UTF-8 text)";
     throw Failure(error);
+  }
   if (!folderExists) {
     std::error_code ec;
     std::filesystem::create_directories(folder, ec);
@@ -262,9 +288,12 @@ const Command kDictBuildCommand{
     "that take more than a second: one redrawn line on a terminal, a line every\n"
     "five seconds otherwise. Every refused entry is named on standard error as\n"
     "\"tarvik dict build: refused FILE:LINE: reason\"; the summary goes to\n"
-    "standard output. Nothing is written when the build fails.\n"
+    "standard output. Nothing is written when the build fails; a pair replaces\n"
+    "both files only once both are written. A DICT that is one of the input files,\n"
+    "by any name, is never written over.\n"
     "\n"
-    "Exit status: 0, 1 when the build fails, 2 for a bad command line.\n",
+    "Exit status: 0, 1 when the build fails, 2 for a bad command line, 5 when a\n"
+    "DICT is one of the input files.\n",
     kBuildOptions, runBuild};
 
 }  // namespace tarvik

@@ -17,7 +17,6 @@
 
 #include "tools/resdb/ResourceDbWriter.h"
 #include "tools/tarvik/Cli.h"
-#include "tools/tarvik/Dictionary.h"
 #include "tools/tarvik/SoundBase.h"
 #include "tools/tarvik/WavCollector.h"
 
@@ -160,8 +159,8 @@ int runSay(const Args &args) {
   const int32_t wanted = number ? int32_t(parseNumber(*number, 0, INT32_MAX, "NUMBER")) : -1;
 
   SoundBase base(ops[0], &WavCollector::callback);
-  std::optional<Dictionary> readings;
-  if (const std::string *dict = args.value("dict")) base.setReadings(readings.emplace(*dict).ctx());
+  std::optional<ReadingsDictionary> readings;
+  if (const std::string *dict = args.value("dict")) base.setReadings(readings.emplace(*dict).get());
   Inputs inputs;
   inputs.files.emplace_back(base.device(), base.inode());
   const std::string folder = toFolder && !output->ends_with('/') ? *output + "/" : *output;

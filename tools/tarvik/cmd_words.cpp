@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "tools/tarvik/Cli.h"
-#include "tools/tarvik/Dictionary.h"
 #include "tools/tarvik/JsonOut.h"
 #include "tools/tarvik/SoundBase.h"
 
@@ -100,8 +99,8 @@ int runFind(const Args &args) {
   if (wordsFile && ops.size() > 1) throw UsageError("WORD and --words exclude each other");
   const bool asJson = args.has("json");
   SoundBase base(ops[0]);
-  std::optional<Dictionary> readings;
-  if (const std::string *dict = args.value("dict")) base.setReadings(readings.emplace(*dict).ctx());
+  std::optional<ReadingsDictionary> readings;
+  if (const std::string *dict = args.value("dict")) base.setReadings(readings.emplace(*dict).get());
   size_t asked = 0, uncoded = 0;
   const auto answer = [&](const std::string &word) {
     ++asked;
