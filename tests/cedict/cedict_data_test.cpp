@@ -6,10 +6,9 @@
 // names; a spoken word as long as its syllables together.
 #include <gtest/gtest.h>
 
-#include <nlohmann/json.hpp>
-
 #include <algorithm>
 #include <fstream>
+#include <nlohmann/json.hpp>
 #include <random>
 #include <set>
 #include <sstream>
@@ -31,12 +30,10 @@ constexpr size_t kSample = 500;
 constexpr uint32_t kSeed = 28;
 const std::string kData = TARVIK_CEDICT_DATA;
 
-bool compiled() {
-  return trvtest::fileExists(kData + "zhen.prc") && trvtest::fileExists(kData + "cmn.prc");
-}
-#define REQUIRE_DATA()                                                                                   \
-  if (!compiled())                                                                                       \
-  GTEST_SKIP() << "no CC-CEDICT compiled in " << kData                                                  \
+bool compiled() { return trvtest::fileExists(kData + "zhen.prc") && trvtest::fileExists(kData + "cmn.prc"); }
+#define REQUIRE_DATA()                                                                                      \
+  if (!compiled())                                                                                          \
+  GTEST_SKIP() << "no CC-CEDICT compiled in " << kData                                                      \
                << " (scripts/setup.sh fetches the data; the cedict.data fixture of a native build without " \
                   "sanitizers compiles it)"
 
@@ -119,9 +116,7 @@ struct Misses {
 
 struct OpenDict {
   ExtractorContext ctx{};
-  OpenDict() {
-    EXPECT_EQ(ExtractorInit(&ctx, trvtools::identifier("zhen"), nullptr, nullptr, kData.c_str()), kTrvOk);
-  }
+  OpenDict() { EXPECT_EQ(ExtractorInit(&ctx, trvtools::identifier("zhen"), nullptr, nullptr, kData.c_str()), kTrvOk); }
   ~OpenDict() { ExtractorClose(&ctx); }
 };
 
@@ -176,8 +171,8 @@ TEST(CedictData, EntriesFoundThroughTheCommandLine) {
     }
   }
   trvtest::TempDir dir;
-  const trvtest::ToolRun r =
-      trvtest::runTarvik({"dict", "lookup", "--json", kData + "zhen.prc"}, dir.write("queries.txt", trvtest::bytesOf(input)));
+  const trvtest::ToolRun r = trvtest::runTarvik({"dict", "lookup", "--json", kData + "zhen.prc"},
+                                                dir.write("queries.txt", trvtest::bytesOf(input)));
   EXPECT_EQ(r.status, 0) << r.err.substr(0, 2000);
   std::istringstream out(r.out);
   Misses misses;
@@ -262,7 +257,8 @@ TEST(CedictData, ASpokenWordIsItsSyllablesInTurn) {
   } kWords[] = {{"你好", "ni3 hao3"}, {"中华人民共和国", "Zhong1 hua2 Ren2 min2 Gong4 he2 guo2"}};
   OpenBase b;
   for (const auto &w : kWords) {
-    const trvtest::ToolRun said = trvtest::runTarvik({"sound", "say", "--dict", dict, base, w.word, "-o", dir.path() + "w.wav"});
+    const trvtest::ToolRun said =
+        trvtest::runTarvik({"sound", "say", "--dict", dict, base, w.word, "-o", dir.path() + "w.wav"});
     ASSERT_EQ(said.status, 0) << said.err;
     const std::string wav = trvtest::readFile(dir.path() + "w.wav");
     // Pinyin gives the same sound without the dictionary.

@@ -71,13 +71,16 @@ struct Form {
   std::vector<std::string> refused;
 };
 const Form kForms[] = {
-    {"text", "cedict_ts.u8", kText,
+    {"text",
+     "cedict_ts.u8",
+     kText,
      {"cedict_ts.u8:16: no [pinyin] after the headwords", "cedict_ts.u8:17: no gloss",
       "cedict_ts.u8:18: a character beyond U+FFFF at byte 0"}},
-    {"module", "all.js", kModule,
+    {"module",
+     "all.js",
+     kModule,
      {"all.js:14: not [traditional, simplified, pinyin, glosses, ...]",
-      "all.js:15: a classifier number outside the classifier table",
-      "all.js:16: a character beyond U+FFFF at byte 0"}},
+      "all.js:15: a classifier number outside the classifier table", "all.js:16: a character beyond U+FFFF at byte 0"}},
 };
 
 void PrintTo(const Form &f, std::ostream *os) { *os << f.name; }
@@ -99,7 +102,8 @@ TEST_P(CedictImport, OneEntryPerSimplifiedHeadword) {
   EXPECT_TRUE(s.punctuationIgnorable);
   std::vector<std::string> words;
   for (const auto &e : s.entries) words.push_back(e.word);
-  EXPECT_EQ(words, (std::vector<std::string>{"你好", "台湾", "行", "绿", "率", "黄帝", "黄", "上午", "个", "西安", "先"}));
+  EXPECT_EQ(words,
+            (std::vector<std::string>{"你好", "台湾", "行", "绿", "率", "黄帝", "黄", "上午", "个", "西安", "先"}));
 
   // Each line a section: its reading, the traditional form when it differs,
   // a line a gloss (numbered when there are several); references are links
@@ -108,12 +112,15 @@ TEST_P(CedictImport, OneEntryPerSimplifiedHeadword) {
     const char *word, *pieces;
   } kArticles[] = {
       {"你好", "P[nǐ hǎo] _[\n] N[1.] _[ ] T[hello] _[\n] N[2.] _[ ] T[hi]"},
-      {"台湾", "P[Tái wān] _[  ] H[臺灣] _[\n] T[Taiwan] _[\n] P[Tái wān] _[  ] H[台灣] _[\n] T[variant of 臺灣|] "
-               "K[台湾] P[[Tái wān]]"},
-      {"行", "P[háng] _[\n] N[1.] _[ ] T[row] _[\n] N[2.] _[ ] T[line] _[\n] P[xíng] _[\n] N[1.] _[ ] T[to walk] "
-             "_[\n] N[2.] _[ ] T[to go]"},
-      {"黄", "P[huáng] _[  ] H[黃] _[\n] N[1.] _[ ] T[yellow] _[\n] N[2.] _[ ] T[see also 黃帝|] K[黄帝] "
-             "P[[Huáng dì]] T[ and ] T[不在] P[[bù zài]]"},
+      {"台湾",
+       "P[Tái wān] _[  ] H[臺灣] _[\n] T[Taiwan] _[\n] P[Tái wān] _[  ] H[台灣] _[\n] T[variant of 臺灣|] "
+       "K[台湾] P[[Tái wān]]"},
+      {"行",
+       "P[háng] _[\n] N[1.] _[ ] T[row] _[\n] N[2.] _[ ] T[line] _[\n] P[xíng] _[\n] N[1.] _[ ] T[to walk] "
+       "_[\n] N[2.] _[ ] T[to go]"},
+      {"黄",
+       "P[huáng] _[  ] H[黃] _[\n] N[1.] _[ ] T[yellow] _[\n] N[2.] _[ ] T[see also 黃帝|] K[黄帝] "
+       "P[[Huáng dì]] T[ and ] T[不在] P[[bù zài]]"},
       {"上午", "P[shàng wǔ] _[\n] T[morning] _[\n] L[CL:] T[個|] K[个] P[[gè]]"},
   };
   for (const auto &a : kArticles) {
@@ -126,9 +133,9 @@ TEST_P(CedictImport, OneEntryPerSimplifiedHeadword) {
   std::map<std::string, std::vector<std::string>> keys;
   for (const auto &item : s.secondary) keys[item.text] = item.words;
   const std::map<std::string, std::vector<std::string>> kKeys = {
-      {"ni3 hao3", {"你好"}}, {"nihao", {"你好"}},      {"nǐ hǎo", {"你好"}},     {"臺灣", {"台湾"}},
-      {"台灣", {"台湾"}},     {"lu4", {"绿", "率"}},    {"lǜ", {"绿", "率"}},     {"lü", {"绿", "率"}},
-      {"lv4", {"绿", "率"}},  {"xian", {"西安", "先"}}, {"xi an", {"西安"}},      {"xian1", {"先"}},
+      {"ni3 hao3", {"你好"}}, {"nihao", {"你好"}},      {"nǐ hǎo", {"你好"}},   {"臺灣", {"台湾"}},
+      {"台灣", {"台湾"}},     {"lu4", {"绿", "率"}},    {"lǜ", {"绿", "率"}},   {"lü", {"绿", "率"}},
+      {"lv4", {"绿", "率"}},  {"xian", {"西安", "先"}}, {"xi an", {"西安"}},    {"xian1", {"先"}},
       {"hang", {"行"}},       {"xing2", {"行"}},        {"huáng dì", {"黄帝"}},
   };
   for (const auto &[key, want] : kKeys) EXPECT_EQ(keys[key], want) << key;
@@ -158,8 +165,8 @@ TEST(CedictImport, FaultsOfTheWholeInput) {
   // A classifier table that is not one names no classifier.
   {
     const std::string path = dir.write("odd.js", trvtest::bytesOf("export default {\"all\":[[\"上午\",\"上午\","
-                                                                "\"shang4 wu3\",\"morning\",[],[0]]],"
-                                                                "\"classifierLookup\":{\"0\":[1]}}"));
+                                                                  "\"shang4 wu3\",\"morning\",[],[0]]],"
+                                                                  "\"classifierLookup\":{\"0\":[1]}}"));
     DictSource s;
     ImportReport report;
     std::string error;
@@ -202,13 +209,20 @@ TEST(CedictImport, CompiledItIsFoundByCharactersAndEveryFormOfPinyin) {
     const char *query;
     Set words;
   } kCases[] = {
-      {"你好", {"你好"}},     {"nihao", {"你好"}},    {"ni hao", {"你好"}},      {"NiHao", {"你好"}},
-      {"ni3hao3", {"你好"}},  {"ni3 hao3", {"你好"}}, {"nǐhǎo", {"你好"}},       {"nǐ hǎo", {"你好"}},
-      {"臺灣", {"台湾"}},     {"台湾", {"台湾"}},     {"taiwan", {"台湾"}},      {"lv4", {"绿", "率"}},
-      {"lu:4", {"绿", "率"}}, {"lü4", {"绿", "率"}},  {"lǜ", {"绿", "率"}},      {"lv", {"绿", "率"}},
-      {"xian", {"西安", "先"}}, {"xi'an", {"西安", "先"}}, {"xi an", {"西安"}}, {"xian1", {"先"}},
-      {"xi1an1", {"西安"}},   {"Xī'ān", {"西安", "先"}}, {"xing", {"行"}},      {"hang2", {"行"}},
-      {"huangdi", {"黄帝"}},  {"hello", {}},          {"ni3hao4", {}},
+      {"你好", {"你好"}},       {"nihao", {"你好"}},
+      {"ni hao", {"你好"}},     {"NiHao", {"你好"}},
+      {"ni3hao3", {"你好"}},    {"ni3 hao3", {"你好"}},
+      {"nǐhǎo", {"你好"}},      {"nǐ hǎo", {"你好"}},
+      {"臺灣", {"台湾"}},       {"台湾", {"台湾"}},
+      {"taiwan", {"台湾"}},     {"lv4", {"绿", "率"}},
+      {"lu:4", {"绿", "率"}},   {"lü4", {"绿", "率"}},
+      {"lǜ", {"绿", "率"}},     {"lv", {"绿", "率"}},
+      {"xian", {"西安", "先"}}, {"xi'an", {"西安", "先"}},
+      {"xi an", {"西安"}},      {"xian1", {"先"}},
+      {"xi1an1", {"西安"}},     {"Xī'ān", {"西安", "先"}},
+      {"xing", {"行"}},         {"hang2", {"行"}},
+      {"huangdi", {"黄帝"}},    {"hello", {}},
+      {"ni3hao4", {}},
   };
   for (const auto &c : kCases) {
     // The first equal secondary item already leads to every word: the
@@ -217,7 +231,8 @@ TEST(CedictImport, CompiledItIsFoundByCharactersAndEveryFormOfPinyin) {
     EXPECT_EQ(cedicttest::found(&d.ctx, c.query, Items::kFirst), c.words) << c.query;
   }
   // The filter: Latin letters show the pinyin keys, characters the headwords.
-  for (const char *q : {"nihao", "ni3 hao3", "nǐ hǎo", "你好"}) EXPECT_EQ(cedicttest::filtered(&d.ctx, q), Set{"你好"}) << q;
+  for (const char *q : {"nihao", "ni3 hao3", "nǐ hǎo", "你好"})
+    EXPECT_EQ(cedicttest::filtered(&d.ctx, q), Set{"你好"}) << q;
   EXPECT_EQ(cedicttest::filtered(&d.ctx, "臺灣"), Set{}) << "the filter shows the headwords for characters";
 }
 
@@ -241,8 +256,10 @@ TEST(CedictImport, ReadingsForASyllableBase) {
   const struct {
     const char *text, *readings;
   } kCases[] = {
-      {"你好", "ni3hao3"}, {"臺灣", "tai2wan1|tai2wan1"}, {"行", "hang2|xing2"}, {"xing", "xing2|hang2"},
-      {"nihao", "ni3hao3"}, {"绿", "lü4"},                {"hello", ""},         {"", ""},
+      {"你好", "ni3hao3"},   {"臺灣", "tai2wan1|tai2wan1"},
+      {"行", "hang2|xing2"}, {"xing", "xing2|hang2"},
+      {"nihao", "ni3hao3"},  {"绿", "lü4"},
+      {"hello", ""},         {"", ""},
   };
   for (const auto &c : kCases) {
     std::vector<std::vector<Syllable>> readings;

@@ -45,7 +45,7 @@ TEST_F(ChineseSay, FindReadsPinyinAndCharactersAsTheBasesSyllables) {
       {"ni3 hao3", false, "ni3 hao3\t5+2\tniˇ+haoˇ"},
       {"Ni3Hao3", false, "Ni3Hao3\t5+2\tniˇ+haoˇ"},
       {"nǐ hǎo ma", false, "nǐ hǎo ma\t5+2+4\tniˇ+haoˇ+ma˙"},
-      {"xian1", false, "xian1\t6"},                  // 先, one syllable
+      {"xian1", false, "xian1\t6"},                 // 先, one syllable
       {"Xi1 an1", false, "Xi1 an1\t7+0\txiˉ+anˉ"},  // 西安, two
       {"xī'ān", false, "xī'ān\t7+0\txiˉ+anˉ"},
       {"lv4", false, "lv4\t3"},
@@ -53,9 +53,9 @@ TEST_F(ChineseSay, FindReadsPinyinAndCharactersAsTheBasesSyllables) {
       {"zhong1guo2", false, "zhong1guo2\t8+1\tẑoŋˉ+guoˊ"},
       {"ni3 hao4", false, ""},
       {"你好", true, "你好\t5+2\tniˇ+haoˇ"},
-      {"中國", true, "中國\t8+1\tẑoŋˉ+guoˊ"},  // the traditional form leads to its entry
+      {"中國", true, "中國\t8+1\tẑoŋˉ+guoˊ"},   // the traditional form leads to its entry
       {"nihao", true, "nihao\t5+2\tniˇ+haoˇ"},  // so does pinyin without tones
-      {"xian", true, "xian\t7+0\txiˉ+anˉ"},  // the first entry of the key, 西安
+      {"xian", true, "xian\t7+0\txiˉ+anˉ"},     // the first entry of the key, 西安
       {"hello", true, ""},
   };
   for (const auto &c : kCases) {
@@ -80,7 +80,8 @@ TEST_F(ChineseSay, FindReadsPinyinAndCharactersAsTheBasesSyllables) {
 }
 
 TEST_F(ChineseSay, SayWritesTheSyllablesIntoOneFile) {
-  const ToolRun chars = runTarvik({"sound", "say", "--dict", path("zhen.prc"), path("cmn.prc"), "你好", "-o", path("a.wav")});
+  const ToolRun chars =
+      runTarvik({"sound", "say", "--dict", path("zhen.prc"), path("cmn.prc"), "你好", "-o", path("a.wav")});
   ASSERT_EQ(chars.status, 0) << chars.err;
   const ToolRun typed = runTarvik({"sound", "say", path("cmn.prc"), "ni3 hao3", "-o", path("b.wav")});
   ASSERT_EQ(typed.status, 0) << typed.err;

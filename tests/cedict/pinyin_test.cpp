@@ -25,8 +25,8 @@ TEST(Pinyin, ToneMarksFollowTheSpellingRules) {
     const char *reading, *shown;
   } kCases[] = {
       {"ni3 hao3", "nǐ hǎo"},
-      {"Huang2 di4", "Huáng dì"},    // a capital stays
-      {"xue2 sheng5", "xué sheng"},  // e takes the mark; the neutral tone has none
+      {"Huang2 di4", "Huáng dì"},           // a capital stays
+      {"xue2 sheng5", "xué sheng"},         // e takes the mark; the neutral tone has none
       {"gui4 liu2 shuo1", "guì liú shuō"},  // else the last vowel
       {"Ou1 yang2 dou4", "Ōu yáng dòu"},    // the o of ou
       {"lu:4 nu:3 lu:e4 nu:e4", "lǜ nǚ lüè nüè"},
@@ -61,8 +61,7 @@ TEST(Pinyin, SearchKeysOfAReading) {
   } kCases[] = {
       {"ni3 hao3", {"ni3 hao3", "ni3hao3", "ni hao", "nihao", "nǐ hǎo"}},
       {"ma1", {"ma1", "ma", "mā"}},
-      {"Lu:4 se4",
-       {"lu4 se4", "lu4se4", "lu se", "luse", "lǜ sè", "lü se", "lv4 se4", "lv4se4", "lv se", "lvse"}},
+      {"Lu:4 se4", {"lu4 se4", "lu4se4", "lu se", "luse", "lǜ sè", "lü se", "lv4 se4", "lv4se4", "lv se", "lvse"}},
       {"Ma3 ke4 · Tu3 wen1", {"ma3 ke4 tu3 wen1", "ma3ke4tu3wen1", "ma ke tu wen", "maketuwen", "mǎ kè tǔ wēn"}},
       {"ka3 la1 O K", {"ka3 la1 o k", "ka3la1ok", "ka la o k", "kalaok", "kǎ lā o k"}},
       {"Ou1 yang2", {"ou1 yang2", "ou1yang2", "ou yang", "ouyang", "Ōu yáng"}},  // Ō sorts after o
@@ -75,11 +74,11 @@ TEST(Pinyin, SyllablesAsASoundBaseStoresThem) {
   const struct {
     const char *syllable, *stored, *espeak;
   } kCases[] = {
-      {"ni3", "niˇ", "ni3"},       {"hao3", "haoˇ", "hao3"},     {"ma1", "maˉ", "ma1"},
-      {"shi2", "ŝiˊ", "shi2"},     {"de5", "de˙", "de5"},        {"zhuang4", "ẑuaŋˋ", "zhuang4"},
+      {"ni3", "niˇ", "ni3"},           {"hao3", "haoˇ", "hao3"},        {"ma1", "maˉ", "ma1"},
+      {"shi2", "ŝiˊ", "shi2"},         {"de5", "de˙", "de5"},           {"zhuang4", "ẑuaŋˋ", "zhuang4"},
       {"Chuang1", "ĉuaŋˉ", "chuang1"}, {"shuang3", "ŝuaŋˇ", "shuang3"}, {"xiong2", "xioŋˊ", "xiong2"},
-      {"lu:4", "lüˋ", "lv4"},      {"nu:e4", "nüeˋ", "nve4"},    {"ng2", "ŋˊ", "ng2"},
-      {"hng5", "hŋ˙", "hng5"},     {"er2", "erˊ", "er2"},        {"r5", "r˙", "r5"},
+      {"lu:4", "lüˋ", "lv4"},          {"nu:e4", "nüeˋ", "nve4"},       {"ng2", "ŋˊ", "ng2"},
+      {"hng5", "hŋ˙", "hng5"},         {"er2", "erˊ", "er2"},           {"r5", "r˙", "r5"},
   };
   for (const auto &c : kCases) {
     const std::vector<Token> t = readingTokens(c.syllable);
@@ -112,7 +111,7 @@ TEST(Pinyin, WhatAUserTypes) {
       {"Xī’ān", "Xi1 an1"},
       {"zhōng·guó", "zhong1 guo2"},
       {"lǜ", "lü4"},
-      {"nihao", ""},   // neither tone numbers nor marks
+      {"nihao", ""},  // neither tone numbers nor marks
       {"ni hao", ""},
       {"ni3hao", ""},  // letters after the last tone number
       {"ni6", ""},

@@ -4,12 +4,11 @@
 // references "黃帝|黄帝[Huang2 di4]" as links, and the readings and
 // traditional forms in the secondary index, which the Chinese filter shows
 // when the user types Latin letters.
-#include <nlohmann/json.hpp>
-
 #include <algorithm>
 #include <cctype>
 #include <fstream>
 #include <map>
+#include <nlohmann/json.hpp>
 #include <sstream>
 #include <unordered_map>
 
@@ -128,8 +127,10 @@ bool readModule(const std::string &path, const std::string &text, size_t limit, 
         c.glosses.push_back(e[3]);
       } else if (e[3].is_array()) {
         for (const nlohmann::json &g : e[3])
-          if (g.is_string()) c.glosses.push_back(g);
-          else reason = "a gloss that is not text";
+          if (g.is_string())
+            c.glosses.push_back(g);
+          else
+            reason = "a gloss that is not text";
       } else {
         reason = "glosses that are not text";
       }
@@ -137,8 +138,9 @@ bool readModule(const std::string &path, const std::string &text, size_t limit, 
       std::string cl;
       if (reason.empty() && e.size() > 5 && e[5].is_array()) {
         for (const nlohmann::json &k : e[5]) {
-          const std::string t =
-              k.is_number_unsigned() && k.get<size_t>() < classifiers.size() ? classifierText(classifiers[k.get<size_t>()]) : "";
+          const std::string t = k.is_number_unsigned() && k.get<size_t>() < classifiers.size()
+                                    ? classifierText(classifiers[k.get<size_t>()])
+                                    : "";
           if (t.empty()) reason = "a classifier number outside the classifier table";
           cl += (cl.empty() ? "CL:" : ",") + t;
         }
@@ -288,8 +290,9 @@ bool readCedict(const std::string &path, const ImportOptions &options, Imported 
   s.site = "https://www.mdbg.net/chinese/dictionary?page=cc-cedict";
   s.description = "Community-maintained Chinese-English dictionary, licensed under CC BY-SA 4.0";
   s.infos.push_back({"Licence",
-                     {{1, "CC-CEDICT is licensed under a Creative Commons Attribution-ShareAlike 4.0 International "
-                          "License: https://creativecommons.org/licenses/by-sa/4.0/"}}});
+                     {{1,
+                       "CC-CEDICT is licensed under a Creative Commons Attribution-ShareAlike 4.0 International "
+                       "License: https://creativecommons.org/licenses/by-sa/4.0/"}}});
 
   // One entry per simplified headword, its lines in source order.
   std::vector<std::vector<const CedictLine *>> groups;

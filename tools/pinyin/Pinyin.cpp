@@ -30,8 +30,7 @@ std::string utf8(const icu::UnicodeString &u) {
 
 icu::UnicodeString normalised(const icu::UnicodeString &u, bool compose) {
   UErrorCode st = U_ZERO_ERROR;
-  const icu::Normalizer2 *n =
-      compose ? icu::Normalizer2::getNFCInstance(st) : icu::Normalizer2::getNFDInstance(st);
+  const icu::Normalizer2 *n = compose ? icu::Normalizer2::getNFCInstance(st) : icu::Normalizer2::getNFDInstance(st);
   if (U_FAILURE(st)) return u;
   icu::UnicodeString out = n->normalize(u, st);
   return U_FAILURE(st) ? u : out;

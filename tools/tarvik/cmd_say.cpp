@@ -223,11 +223,8 @@ int runSay(const Args &args) {
   return status;
 }
 
-constexpr OptionSpec kSayOptions[] = {{"output", 'o', true},
-                                     {"number", 'n', true},
-                                     {"words", 'f', true},
-                                     {"no-clobber", 0, false},
-                                     {"dict", 0, true}};
+constexpr OptionSpec kSayOptions[] = {
+    {"output", 'o', true}, {"number", 'n', true}, {"words", 'f', true}, {"no-clobber", 0, false}, {"dict", 0, true}};
 
 }  // namespace
 
