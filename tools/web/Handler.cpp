@@ -6,15 +6,14 @@
 
 #include <algorithm>
 #include <mutex>
-#include <nlohmann/json.hpp>
-
+#include "tools/common/AnswerJson.h"
 #include "tools/query/Text.h"
 #include "tools/web/Assets.h"
 #include "tools/web/Web.h"
 
 namespace tarvik::web {
 
-using json = nlohmann::ordered_json;
+using json = trvtools::json;
 using query::Fault;
 using query::Status;
 
@@ -127,12 +126,6 @@ const char *reachName(query::Reach r) {
   }
 }
 
-json piecesJson(const std::vector<query::Piece> &pieces) {
-  json out = json::array();
-  for (const query::Piece &p : pieces) out.push_back(json::array({p.style, p.text}));
-  return out;
-}
-
 // Query sessions kept for the next request: a session holds its open
 // dictionaries, so a warm one answers at once.
 class SessionPool {
@@ -210,28 +203,6 @@ struct Handler::Impl {
     const size_t v = size_t(std::stoul(*n));
     if (v == 0) return std::nullopt;
     return std::min(v, options.maxResults);
-  }
-
-  json matchesJson(const query::MatchList &m, bool ranked) const {
-    // As `tarvik dict match --json`: plain words for one dictionary, objects
-    // naming the dictionaries for several, with the distance when ranked.
-    const bool one = catalogue.dictionaries().size() == 1;
-    json list = json::array();
-    for (const query::Match &w : m.matches) {
-      if (one && !ranked) {
-        list.push_back(w.word);
-        continue;
-      }
-      json r = {{"word", w.word}};
-      if (ranked) r["distance"] = w.distance;
-      if (!one) {
-        json names = json::array();
-        for (const int d : w.dictionaries) names.push_back(catalogue.dictionaries()[size_t(d)].name);
-        r["dicts"] = std::move(names);
-      }
-      list.push_back(std::move(r));
-    }
-    return list;
   }
 
   // The URL of a word's recording in a base of `language`, null when none holds it.
@@ -345,7 +316,7 @@ Response Handler::Impl::complete(const Params &p) const {
     auto session = sessions.take();
     if (const Status s = session->complete(query::Scope::all(), *q, *n, m); !s.ok()) return failure(true, s);
   }
-  return jsonAnswer({{"query", *q}, {"words", matchesJson(m, false)}, {"truncated", m.truncated}});
+  return jsonAnswer({{"query", *q}, {"words", trvtools::matchesJson(catalogue, m, false)}, {"truncated", m.truncated}});
 }
 
 Response Handler::Impl::define(const Params &p) const {
@@ -358,10 +329,7 @@ Response Handler::Impl::define(const Params &p) const {
   json articles = json::array(), about = json::array();
   for (const query::Article &a : d.articles) {
     const query::DictionaryInfo &info = catalogue.dictionaries()[size_t(a.dictionary)];
-    json r = {{"dict", info.name}, {"word", a.headword}, {"definition", a.text()}};
-    if (a.reach == query::Reach::kOtherForm) r["via"] = a.via;
-    r["pieces"] = piecesJson(a.pieces);
-    articles.push_back(std::move(r));
+    articles.push_back(trvtools::articleJson(catalogue, a));
     about.push_back({{"dictionary", info.id},
                      {"group", a.group},
                      {"language", query::codeLetters(info.language)},
@@ -400,7 +368,7 @@ Response Handler::Impl::match(const Params &p) const {
   if (const Status s = session->match(query::Scope::all(), *strategy, *q, o, m); !s.ok()) return failure(true, s);
   return jsonAnswer({{"query", *q},
                      {"strategy", name ? *name : "wild"},
-                     {"matches", matchesJson(m, ranked)},
+                     {"matches", trvtools::matchesJson(catalogue, m, ranked)},
                      {"truncated", m.truncated}});
 }
 
