@@ -311,12 +311,19 @@ Response Handler::Impl::complete(const Params &p) const {
   const auto n = count(p, 20);
   if (q == nullptr) return failure(true, 400, "complete needs q=PREFIX");
   if (!n) return failure(true, 400, "n must be a count from 1");
-  query::MatchList m;
+  // The next n words of each group (each direction of a pair), group by
+  // group: someone typing a word wants both directions' words at once.
+  query::MatchList all;
   if (!q->empty()) {
     auto session = sessions.take();
-    if (const Status s = session->complete(query::Scope::all(), *q, *n, m); !s.ok()) return failure(true, s);
+    for (size_t g = 0; g < catalogue.groups().size(); ++g) {
+      query::MatchList m;
+      if (const Status s = session->complete(query::Scope::group(int(g)), *q, *n, m); !s.ok()) return failure(true, s);
+      all.matches.insert(all.matches.end(), m.matches.begin(), m.matches.end());
+      all.truncated = all.truncated || m.truncated;
+    }
   }
-  return jsonAnswer({{"query", *q}, {"words", trvtools::matchesJson(catalogue, m, false)}, {"truncated", m.truncated}});
+  return jsonAnswer({{"query", *q}, {"words", trvtools::matchesJson(catalogue, all, false)}, {"truncated", all.truncated}});
 }
 
 Response Handler::Impl::define(const Params &p) const {
@@ -338,15 +345,29 @@ Response Handler::Impl::define(const Params &p) const {
   }
   json answer = {{"query", *q}, {"articles", articles}, {"about", about}, {"truncated", d.truncated}};
   if (d.articles.empty()) {
-    // Did you mean: the nearest words, two edits at most. A query the fuzzy
-    // search cannot take (too long) simply has none.
+    // Did you mean: the nearest words of every group, two edits at most,
+    // nearest first and the groups taking turns among words as near. A query
+    // the fuzzy search cannot take (too long) simply has none.
     query::MatchOptions o;
     o.limit = options.suggestions;
-    query::MatchList m;
+    struct Near {
+      int32_t distance;
+      size_t rank;
+      std::string word;
+    };
+    std::vector<Near> near;
+    for (size_t g = 0; g < catalogue.groups().size(); ++g) {
+      query::MatchList m;
+      if (!session->match(query::Scope::group(int(g)), query::Strategy::kFuzzy, *q, o, m).ok()) continue;
+      for (size_t i = 0; i < m.matches.size(); ++i) near.push_back({m.matches[i].distance, i, m.matches[i].word});
+    }
+    std::stable_sort(near.begin(), near.end(), [](const Near &a, const Near &b) {
+      return a.distance != b.distance ? a.distance < b.distance : a.rank < b.rank;
+    });
     json words = json::array();
-    if (session->match(query::Scope::all(), query::Strategy::kFuzzy, *q, o, m).ok())
-      for (const query::Match &w : m.matches)
-        if (std::find(words.begin(), words.end(), w.word) == words.end()) words.push_back(w.word);
+    for (const Near &w : near)
+      if (words.size() < options.suggestions && std::find(words.begin(), words.end(), w.word) == words.end())
+        words.push_back(w.word);
     answer["suggestions"] = std::move(words);
   }
   return jsonAnswer(answer);

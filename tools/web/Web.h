@@ -115,7 +115,7 @@ class Handler {
   // Any thread. The routes:
   //   /                      the page (also /index.html); /app.js, /style.css
   //   /api/dictionaries      the dictionaries, groups, sound bases and strategies
-  //   /api/complete?q=&n=    completions of a prefix
+  //   /api/complete?q=&n=    completions of a prefix: n of each group
   //   /api/define?q=         the articles of a word; suggestions when none
   //   /api/match?q=&s=&n=    the words that match by a strategy
   //   /api/sound?lang=&word= the recording as audio/wav (also base=ID)

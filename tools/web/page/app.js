@@ -71,7 +71,7 @@
     const asked = ++completing;
     if (!text.trim() || strategy.value) { closeList(); return; }
     let answer;
-    try { answer = await getJson('/api/complete?n=10&q=' + encodeURIComponent(text)); } catch (_) { return; }
+    try { answer = await getJson('/api/complete?n=6&q=' + encodeURIComponent(text)); } catch (_) { return; }
     if (asked !== completing) return;
     const words = [];
     for (const w of answer.words) {
