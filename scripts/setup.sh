@@ -19,6 +19,13 @@ for list in "$here"/setup-*.list; do
   while read -r p; do [[ -z "$p" || "$p" == \#* ]] || packages+=("$p"); done <"$list"
 done
 
+# The browser tests' drivers from npm, as their lock file pins them (with the
+# machine's Node.js); again only when the lock file changed.
+web_tests=$here/../tests/web/browser
+if command -v npm >/dev/null && [ "$web_tests/package-lock.json" -nt "$web_tests/node_modules/.package-lock.json" ]; then
+  (cd "$web_tests" && npm ci --no-audit --no-fund --loglevel=error)
+fi
+
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
