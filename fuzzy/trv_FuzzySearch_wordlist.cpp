@@ -118,6 +118,7 @@ struct Walk {
   int inCode = kTrvOk;
   int outCode = kTrvOk;
   bool wide = false;
+  bool started = false;  // some input was handed to the inflater
 };
 
 unsigned pullInput(void *desc, const unsigned char **buf) {
@@ -127,6 +128,7 @@ unsigned pullInput(void *desc, const unsigned char **buf) {
     uint32_t length = 0;
     w.inCode = FuzzyIn(&w.input, &data, &length);
     if (w.inCode != kTrvOk || length == 0 || !data) return 0;  // the end of the input
+    w.started = true;
     const uint32_t s = w.skip < length ? w.skip : length;
     w.skip -= s;
     if (length > s) {
@@ -244,15 +246,19 @@ TRV_API int FuzzySearchByZLIBWordlist(ExtractorContext *dictionary, FuzzySearchC
     return inflaterCode(z);
   }
   z = inflateBack(&strm, pullInput, &w, pushOutput, &w);
-  // Z_BUF_ERROR with no input pointer left: FuzzyIn had no more input. zlib
-  // has delivered the output still pending then, so the end of the
-  // resources is a normal end.
+  // Z_BUF_ERROR with no input pointer left: FuzzyIn had no more input, and
+  // zlib has delivered the output still pending. Before any input that is a
+  // dictionary without a list; after some, the resources ended inside the
+  // stream: the list is cut short, damage rather than a shorter list.
   const bool inputEnded = z == Z_BUF_ERROR && strm.next_in == Z_NULL;
   inflateBackEnd(&strm);
   MemPtrFree(window);
   if (w.input.resource.block) trvCloseResource(&w.input.resource);
   if (w.outCode != kTrvOk) return w.outCode == kTrvErrInflateData ? kTrvErrInflateData : kTrvErrInflateOutput;
   if (z == Z_STREAM_END) return kTrvOk;
-  if (inputEnded) return w.inCode == kTrvOk || w.inCode == kTrvErrNoResource ? kTrvOk : w.inCode;
+  if (inputEnded) {
+    if (w.inCode != kTrvOk && w.inCode != kTrvErrNoResource) return w.inCode;
+    return w.started ? kTrvErrInflateData : kTrvOk;
+  }
   return inflaterCode(z);
 }

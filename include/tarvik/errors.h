@@ -117,7 +117,7 @@ enum {
   kTrvErrBundleCorrupt = 0x703, /* a bundle resource is too short for its fields, or a name unterminated */
   /* @inflater-codes: the packed word list */
   kTrvErrInflateState = 0x704,   /* inconsistent inflater state or bad arguments */
-  kTrvErrInflateData = 0x705,    /* corrupt deflate data, or a corrupt word in the inflated list */
+  kTrvErrInflateData = 0x705,    /* corrupt or cut deflate data, or a corrupt word in the inflated list */
   kTrvErrInflateMemory = 0x706,  /* the inflater ran out of memory */
   kTrvErrInflateOutput = 0x707,  /* the output step failed (an odd chunk of a UTF-16 list) */
   kTrvErrInflateVersion = 0x708, /* the zlib library is not the version built against */

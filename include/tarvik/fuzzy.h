@@ -161,13 +161,14 @@ TRV_API int32_t FuzzySearchSimpleW(const uint16_t *word, const uint16_t *pattern
 
 /* Offers every word of the dictionary's "WLST" list to ctx: a byte search
  * through FuzzySearchCandidate, a UTF-16 one through FuzzySearchCandidateW
- * (words of a single-byte dictionary widened through "UNIC" 0). The end of
- * the "WLST" resources ends the walk normally, after the words inflated
- * before it; a dictionary without any gives no candidate and 0.
+ * (words of a single-byte dictionary widened through "UNIC" 0). The walk
+ * ends with the deflate stream; a dictionary without "WLST" resources gives
+ * no candidate and 0.
  * Returns 0; kTrvErrNullContext (null dictionary); kTrvErrNullArg (null
  * ctx); kTrvErrNoMemory (the window); kTrvErrInflateState,
- * kTrvErrInflateData (corrupt deflate data, a prefix of 0 or longer than the
- * previous word, a word of 4096 characters or more), kTrvErrInflateMemory, kTrvErrInflateOutput (an
+ * kTrvErrInflateData (corrupt deflate data, resources that end before the
+ * stream does, a prefix of 0 or longer than the previous word, a word of
+ * 4096 characters or more), kTrvErrInflateMemory, kTrvErrInflateOutput (an
  * inflated chunk of a UTF-16 list with an odd byte count),
  * kTrvErrInflateVersion; a container code other than kTrvErrNoResource met
  * while loading the list. Results offered before a failure stay in ctx. */

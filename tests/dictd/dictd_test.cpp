@@ -97,4 +97,38 @@ TEST_F(DictdFiles, RefusesDamage) {
   EXPECT_NE(error.find("cannot open"), std::string::npos);
 }
 
+// A gzip text that ends early or fails its check is damage: its trailer
+// cut (which inflating alone does not notice), the stream cut inside, the
+// check or the length altered. The reason is read before the stream closes.
+TEST_F(DictdFiles, RefusesDamagedGzip) {
+  writeFile(dir + "c.index", index);
+  writeGzip(dir + "c.dict.dz", text);
+  const std::string whole = trvtest::readFile(dir + "c.dict.dz");
+  ASSERT_GT(whole.size(), 30u);
+  auto flipped = [&](size_t fromEnd) {
+    std::string b = whole;
+    b[b.size() - fromEnd] = char(b[b.size() - fromEnd] ^ 0x55);
+    return b;
+  };
+  struct Case {
+    const char *name;
+    std::string bytes;
+  };
+  const Case kCases[] = {
+      {"the whole trailer cut", whole.substr(0, whole.size() - 8)},
+      {"the length cut", whole.substr(0, whole.size() - 3)},
+      {"the last byte cut", whole.substr(0, whole.size() - 1)},
+      {"cut inside the stream", whole.substr(0, whole.size() / 2)},
+      {"the check altered", flipped(8)},
+      {"the length altered", flipped(1)},
+  };
+  for (const Case &c : kCases) {
+    writeFile(dir + "c.dict.dz", c.bytes);
+    Database db;
+    std::string error;
+    EXPECT_FALSE(readDatabase(dir + "c.index", dir + "c.dict.dz", db, error)) << c.name;
+    EXPECT_NE(error.find("c.dict.dz: corrupt or truncated gzip data"), std::string::npos) << c.name << ": " << error;
+  }
+}
+
 }  // namespace

@@ -58,6 +58,39 @@ std::string gzip(const std::string &data, bool dictzip) {
   return out;
 }
 
+std::string be(uint64_t v, int n) {
+  std::string out;
+  for (int k = n - 1; k >= 0; --k) out += char(v >> (8 * k) & 0xFF);
+  return out;
+}
+
+std::string StarDictWriter::write(const trvtest::TempDir &dir, const std::string &name,
+                                  const std::vector<StarDictWord> &words) const {
+  std::string idx, data;
+  for (const StarDictWord &w : words) {
+    idx += w.word + '\0' + be(data.size(), offsets64 ? 8 : 4) + be(w.data.size(), 4);
+    data += w.data;
+  }
+  idx += extraIdx;
+  std::string ifo = "StarDict's dict ifo file\nversion=" + std::string(offsets64 ? "3.0.0" : "2.4.2") +
+                    "\nbookname=Test book\nwordcount=" + std::to_string(words.size()) +
+                    "\nidxfilesize=" + std::to_string(idx.size()) + "\nauthor=Tester\n";
+  if (!types.empty()) ifo += "sametypesequence=" + types + "\n";
+  if (offsets64) ifo += "idxoffsetbits=64\n";
+  if (!syn.empty()) {
+    std::string s;
+    for (const auto &[text, n] : syn) s += text + '\0' + be(n, 4);
+    dir.write(name + ".syn", bytes(s));
+    ifo += "synwordcount=" + std::to_string(syn.size()) + "\n";
+  }
+  dir.write(name + ".idx", bytes(idx));
+  if (dict == 0)
+    dir.write(name + ".dict", bytes(data));
+  else
+    dir.write(name + ".dict.dz", bytes(gzip(data, dict == 2)));
+  return dir.write(name + ".ifo", bytes(ifo));
+}
+
 namespace {
 
 struct Collector {

@@ -3,6 +3,7 @@
 #ifndef TARVIK_TESTS_DICTIMPORT_SUPPORT_H
 #define TARVIK_TESTS_DICTIMPORT_SUPPORT_H
 
+#include <cstdint>
 #include <string>
 #include <utility>
 #include <vector>
@@ -21,6 +22,24 @@ std::string joined(const std::vector<trvtools::dictc::DictPiece> &pieces);
 std::string gzip(const std::string &data, bool dictzip);
 
 trvtools::Bytes bytes(const std::string &s);
+
+// Big-endian bytes of v, n of them.
+std::string be(uint64_t v, int n);
+
+// A StarDict dictionary written from the format's description.
+struct StarDictWord {
+  std::string word, data;  // data: the article's fields as stored
+};
+struct StarDictWriter {
+  std::string types;       // sametypesequence; empty: every field carries its type
+  bool offsets64 = false;  // idxoffsetbits=64
+  int dict = 0;            // 0 plain .dict, 1 gzip .dict.dz, 2 dictzip .dict.dz
+  std::vector<std::pair<std::string, uint32_t>> syn;
+  std::string extraIdx;  // appended raw to the .idx
+  // Writes name.ifo, .idx, .dict (or .dict.dz) and .syn; returns the .ifo's path.
+  std::string write(const trvtest::TempDir &dir, const std::string &name,
+                    const std::vector<StarDictWord> &words) const;
+};
 
 // One delivered translation: its word and its pieces (style, UTF-16 text).
 struct Delivered {

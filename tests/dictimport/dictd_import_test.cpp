@@ -204,9 +204,15 @@ TEST(DictdImport, FailsOnUnreadableInput) {
 
 TEST(DictdImport, ReadsDictzipAndGuessesFreeDictSettings) {
   trvtest::TempDir dir;
-  const std::string index = dictdSource(
-      dir, "freedict-eng-deu",
-      {{"00databaseshort", "00-database-short\n     English - German test\n"}, {"house", "house /h/\nHaus\n"}}, true);
+  const std::string index =
+      dictdSource(dir, "freedict-eng-deu",
+                  {{"00databaseshort", "00-database-short\n     English - German test\n"},
+                   {"00databaseinfo", "English - German test\r\n\nMaintainer: Someone\n\nEdition: 1.0\n  GPL\n\n"},
+                   {"00databaseurl", "https://example.org/\n"},
+                   {"00databaseutf8", "\n"},
+                   {"00databasealphabet", "abc\n"},
+                   {"house", "house /h/\nHaus\n"}},
+                  true);
   DictSource s;
   ImportReport report;
   std::string error;
@@ -215,6 +221,13 @@ TEST(DictdImport, ReadsDictzipAndGuessesFreeDictSettings) {
   EXPECT_EQ(s.pairLanguage, "germ");
   EXPECT_EQ(s.id, "ende");
   EXPECT_EQ(s.fullName, "English - German test");
+  EXPECT_EQ(s.site, "https://example.org/");
+  // The entries written for readers are the information texts, by dictd's names.
+  std::vector<std::string> infos;
+  for (const auto &i : s.infos) infos.push_back(i.name + "=" + importtest::joined(i.pieces));
+  EXPECT_EQ(infos, (std::vector<std::string>{"short=English - German test",
+                                             "info=English - German test\n\nMaintainer: Someone\n\nEdition: 1.0\n  GPL",
+                                             "url=https://example.org/"}));
   EXPECT_TRUE(s.unicode);
   ASSERT_EQ(s.entries.size(), 1u);
   EXPECT_EQ(show(s.entries[0].pieces), "H[house] _[ ] P[/h/] _[\n] T[Haus]");
@@ -298,7 +311,8 @@ TEST(DictdImport, CompilerSourcesPassThrough) {
   std::string error;
   ASSERT_TRUE(importDictionary(tsv, {}, s, report, &error)) << error;
   ASSERT_EQ(s.entries.size(), 1u);
-  EXPECT_EQ(show(s.entries[0].pieces), "T[house] H[noun]");
+  // A table's columns are lines of an imported article, under its headword line.
+  EXPECT_EQ(show(s.entries[0].pieces), "H[Haus] _[\n] T[house] _[\n] T[noun]");
   const std::string bad = dir.write("w.jsonl", importtest::bytes("{\"word\": \"a\", \"peices\": []}\n"));
   EXPECT_FALSE(importDictionary(bad, {}, s, report, &error));
   EXPECT_NE(error.find("w.jsonl:1: unknown key"), std::string::npos) << error;

@@ -11,49 +11,8 @@ using namespace trvtools::dictimport;
 using importtest::show;
 using trvtools::dictc::DictSource;
 
-std::string be(uint64_t v, int n) {
-  std::string out;
-  for (int k = n - 1; k >= 0; --k) out += char(v >> (8 * k) & 0xFF);
-  return out;
-}
-
-struct Word {
-  std::string word, data;
-};
-
-struct Writer {
-  std::string types;       // sametypesequence; empty: every field carries its type
-  bool offsets64 = false;  // idxoffsetbits=64
-  int dict = 0;            // 0 plain .dict, 1 gzip .dict.dz, 2 dictzip .dict.dz
-  std::vector<std::pair<std::string, uint32_t>> syn;
-  std::string extraIdx;  // appended raw to the .idx
-
-  std::string write(const trvtest::TempDir &dir, const std::string &name, const std::vector<Word> &words) const {
-    std::string idx, data;
-    for (const Word &w : words) {
-      idx += w.word + '\0' + be(data.size(), offsets64 ? 8 : 4) + be(w.data.size(), 4);
-      data += w.data;
-    }
-    idx += extraIdx;
-    std::string ifo = "StarDict's dict ifo file\nversion=" + std::string(offsets64 ? "3.0.0" : "2.4.2") +
-                      "\nbookname=Test book\nwordcount=" + std::to_string(words.size()) +
-                      "\nidxfilesize=" + std::to_string(idx.size()) + "\nauthor=Tester\n";
-    if (!types.empty()) ifo += "sametypesequence=" + types + "\n";
-    if (offsets64) ifo += "idxoffsetbits=64\n";
-    if (!syn.empty()) {
-      std::string s;
-      for (const auto &[text, n] : syn) s += text + '\0' + be(n, 4);
-      dir.write(name + ".syn", importtest::bytes(s));
-      ifo += "synwordcount=" + std::to_string(syn.size()) + "\n";
-    }
-    dir.write(name + ".idx", importtest::bytes(idx));
-    if (dict == 0)
-      dir.write(name + ".dict", importtest::bytes(data));
-    else
-      dir.write(name + ".dict.dz", importtest::bytes(importtest::gzip(data, dict == 2)));
-    return dir.write(name + ".ifo", importtest::bytes(ifo));
-  }
-};
+using importtest::be;
+using Writer = importtest::StarDictWriter;
 
 TEST(StarDictImport, FieldsBecomePieces) {
   struct Case {
@@ -62,18 +21,21 @@ TEST(StarDictImport, FieldsBecomePieces) {
     const char *pieces;
     std::string other = "home";  // the second entry's data
   };
+  // Each article opens with its headword line, as a dictd article does.
   const Case kCases[] = {
-      {"plain meaning", "m", "house\nhome", "T[house] _[\n] T[home]"},
-      {"phonetic then meaning", "tm", std::string("haus\0house", 10), "P[haus] _[\n] T[house]",
+      {"plain meaning", "m", "house\nhome", "H[Haus] _[\n] T[house] _[\n] T[home]"},
+      {"phonetic then meaning", "tm", std::string("haus\0house", 10), "H[Haus] _[\n] P[haus] _[\n] T[house]",
        std::string("\0home", 5)},
       {"typed fields; a sound is left out", "",
        std::string("mhouse\0W", 8) + be(3, 4) + "abc" +
            "x<k>Haus</k> <tr>haus</tr> <kref>Heim</kref>, <kref>none</kref>",
-       "T[house] _[\n] H[Haus] T[ ] P[haus] T[ ] K[Heim] T[, ] T[none]"},
+       "H[Haus] _[\n] T[house] _[\n] H[Haus] T[ ] P[haus] T[ ] K[Heim] T[, ] T[none]"},
       {"html: entities, line breaks, word links", "h",
        "a &lt;b&gt; &amp; &#228;&#x4E2D;<br>see <a href=\"bword://Heim\">Heim</a> <b>bold</b>",
-       "T[a <b> & ä中] _[\n] T[see ] K[Heim] T[ bold]"},
-      {"xdxf examples and abbreviations", "x", "<abr>fig.</abr> <ex>ein Haus</ex>", "L[fig.] T[ ] X[ein Haus]"},
+       "H[Haus] _[\n] T[a <b> & ä中] _[\n] T[see ] K[Heim] T[ bold]"},
+      {"xdxf examples and abbreviations", "x", "<abr>fig.</abr> <ex>ein Haus</ex>", "H[Haus] _[\n] L[fig.] T[ ] X[ein Haus]"},
+      // An article that opens with its own key gets no headword line of ours.
+      {"xdxf with its key first", "x", "<k>Haus</k>\n<dtrn>house</dtrn>", "H[Haus] _[\n] T[house]"},
   };
   for (const Case &c : kCases) {
     SCOPED_TRACE(c.name);
@@ -128,8 +90,6 @@ TEST(StarDictImport, RefusesBadEntriesByIndexNumber) {
   Writer w;
   w.types = "tm";
   w.syn = {{"ok", 0}, {"far", 9}, {"lost", 2}};
-  // Entry 4 points past the data.
-  w.extraIdx = std::string("past\0", 5) + be(1000, 4) + be(5, 4);
   const std::string ifo =
       w.write(dir, "bad", {{"Haus", std::string("h\0house", 7)}, {"", std::string("e\0empty", 7)}, {"nul", "no zero"}});
   DictSource s;
@@ -139,8 +99,7 @@ TEST(StarDictImport, RefusesBadEntriesByIndexNumber) {
   EXPECT_EQ(s.entries.size(), 1u);
   EXPECT_EQ(report.refused,
             (std::vector<std::string>{"bad.idx:2: an empty headword", "bad.idx:3: field 1 has no terminating zero",
-                                      "bad.idx:4: the article lies past the end of the .dict data",
-                                      "bad.syn:2: entry 9 is past the index's 4", "bad.syn:3: its entry was refused"}));
+                                      "bad.syn:2: entry 9 is past the index's 3", "bad.syn:3: its entry was refused"}));
   ImportOptions strict;
   strict.strict = true;
   EXPECT_FALSE(importDictionary(ifo, strict, s, report, &error));
@@ -159,6 +118,13 @@ TEST(StarDictImport, FailsOnBrokenFiles) {
       {"odd offset bits", "StarDict's dict ifo file\nidxoffsetbits=48\n", "", "x.ifo: idxoffsetbits is 48"},
       {"index cut inside an entry", "StarDict's dict ifo file\nbookname=b\n", std::string("a\0\0\0", 4),
        "x.idx:1: the index ends inside an entry"},
+      {"index cut inside its last entry", "StarDict's dict ifo file\n",
+       std::string("a\0", 2) + be(0, 4) + be(4, 4) + std::string("b\0", 2) + be(0, 4) + be(4, 3),
+       "x.idx:2: the index ends inside an entry"},
+      // The index is whole: the data file was cut.
+      {"an article past the data", "StarDict's dict ifo file\n",
+       std::string("a\0", 2) + be(0, 4) + be(4, 4) + std::string("b\0", 2) + be(2, 4) + be(3, 4),
+       "x.idx:2: the article lies past the end of x.dict (4 bytes; cut short?)"},
   };
   for (const Case &c : kCases) {
     SCOPED_TRACE(c.name);

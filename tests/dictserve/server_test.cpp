@@ -176,7 +176,7 @@ TEST_F(DictServe, AnswersEachCommandWithItsCode) {
       {"MATCH ende exact", 501, ""},
       {"SHOW DB", 110, "2 databases present\r\ndeen \"German - English"},
       {"SHOW DATABASES", 110, ""},
-      {"SHOW STRAT", 111, "5 strategies available"},
+      {"SHOW STRAT", 111, "14 strategies available"},
       {"SHOW INFO ende", 112, "words:       8"},
       {"SHOW INFO nope", 550, ""},
       {"SHOW SERVER", 114, "tarvik dict serve test"},
@@ -188,6 +188,24 @@ TEST_F(DictServe, AnswersEachCommandWithItsCode) {
       {"AUTH user secret", 502, ""},
       {"FROB", 500, "command not recognized"},
       {"DEFINE ende \"open", 501, ""},
+      // dictd's abbreviations and strategies.
+      {"D ende apple", 150, "151 \"apple\" ende"},
+      {"m ende prefix hou", 152, "ende \"house\"\r\nende \"houseboat\"\r\n"},
+      {"MATCH ende suffix ouse", 152, "ende \"house\"\r\n."},
+      {"MATCH ende substring ouse", 152, "ende \"house\"\r\nende \"houseboat\"\r\n."},
+      {"MATCH ende re ^h.*e$", 152, "ende \"home\"\r\nende \"hose\"\r\nende \"house\"\r\n."},
+      {"MATCH ende regexp ^ho[ms]e$", 152, "ende \"home\"\r\nende \"hose\"\r\n."},
+      {"MATCH ende re (", 501, "not a regular expression"},
+      {"MATCH ende soundex hows", 152, "ende \"house\""},
+      {"MATCH ende first house", 152, "ende \"house\"\r\n."},
+      {"MATCH ende word house", 152, "ende \"house\"\r\n."},
+      {"MATCH ende last house", 152, "ende \"house\"\r\n."},
+      {"MATCH ende nprefix 1#1#hou", 152, "1 matches found\r\nende \"houseboat\"\r\n."},
+      {"MATCH ende nprefix hou", 501, "SKIP#COUNT#PREFIX"},
+      {"MATCH ende exact HOUSE", 152, "ende \"house\""},
+      {"MATCH ende wild H?USE", 152, "ende \"house\""},
+      {"MATCH ende lev HOUZE", 152, "ende \"house\""},
+      {"DEFINE ende \xF0\xA0\x80\x8B", 552, ""},  // a character beyond U+FFFF that no headword has
   };
   for (const auto &k : kCases) {
     const std::string a = ask(c, k.line);
@@ -201,6 +219,19 @@ TEST_F(DictServe, AnswersEachCommandWithItsCode) {
   }
   EXPECT_EQ(ask(c, "QUIT"), "221 bye\r\n");
   EXPECT_TRUE(c.closedByServer(5000));
+}
+
+// An answer cut at --max-results says so in its status line.
+TEST_F(DictServe, CutAnswersSaySo) {
+  tarvik::serve::ServerCounters counters;
+  tarvik::serve::ResponderSettings settings;
+  settings.maxResults = 2;
+  tarvik::serve::Responder r(*catalogue_, settings, counters);
+  bool quit = false;
+  const std::string cut = r.answer("MATCH * prefix h", quit);
+  EXPECT_EQ(cut.rfind("152 2 matches found (more were left out: this server answers at most 2)\r\n", 0), 0u) << cut;
+  const std::string whole = r.answer("MATCH ende prefix hou", quit);
+  EXPECT_EQ(whole.rfind("152 2 matches found\r\n", 0), 0u) << whole;
 }
 
 TEST_F(DictServe, TextIsDotStuffedAndLongLinesFitTheLimit) {
@@ -248,12 +279,14 @@ TEST_F(DictServe, BadRequestsKeepTheConnection) {
   } kCases[] = {
       {"DEFINE ende \xFF\xFE", 501},
       {"MATCH ende prefix \"ho\xC3\"", 501},
-      {"MATCH * exact \xED\xA0\x80", 501},
+      {"MATCH * exact \xED\xA0\x80", 501},  // an encoded surrogate is no UTF-8
+      {"MATCH * exact \xF0\xA0\x80\x8B", 552},
       {"DEFINE ende a\x01"
        "b",
        501},
       {longCommand, 500},
-      {std::string(tarvik::serve::kMaxLineBytes - 2, ' '), 0},  // a blank line at the limit: no answer
+      {std::string(tarvik::serve::kMaxLineBytes - 2, ' '), 500},  // a blank line at the limit is answered too
+      {"", 500},
       {"\xC3\x28 \xFF", 500},
       {"MATCH * wild \"" + stars + "\"", 501},
       {"DEFINE * " + std::string(1000, 'x'), 552},  // long words within the line limit are looked up
@@ -261,10 +294,6 @@ TEST_F(DictServe, BadRequestsKeepTheConnection) {
       {"MATCH * fuzzy " + std::string(1000, 'x'), 552},
   };
   for (const auto &k : kCases) {
-    if (k.code == 0) {
-      ASSERT_TRUE(c.send(k.line + "\r\n"));
-      continue;
-    }
     std::string a;
     ASSERT_TRUE(c.command(k.line, a)) << k.line;
     EXPECT_EQ(statusCode(a), k.code) << k.line << "\n" << a;
@@ -303,31 +332,11 @@ TEST_F(DictServe, SlowClientIsServed) {
   EXPECT_NE(a.find("Apfel <masc>"), std::string::npos) << a;
 }
 
-// A socket with a small receive buffer, connected, that asks for far more
-// than it will take.
-int greedyClient(uint16_t port, int requests) {
-  const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  const int small = 2048;
-  setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_port = htons(port);
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  if (connect(fd, reinterpret_cast<sockaddr *>(&a), sizeof a) != 0) {
-    close(fd);
-    return -1;
-  }
-  std::string many;
-  for (int i = 0; i < requests; ++i) many += "DEFINE ende long\r\n";
-  (void)!send(fd, many.data(), many.size(), MSG_NOSIGNAL);
-  return fd;
-}
-
 TEST_F(DictServe, ClientsThatVanishMidAnswerLeaveNothingBehind) {
   servetest::ServerThread server(*catalogue_);
   const int before = trvtest::openDescriptorCount();
   for (int i = 0; i < 20; ++i) {
-    const int fd = greedyClient(server.port(), 200);
+    const int fd = servetest::greedyClient(server.port(), 200);
     ASSERT_GE(fd, 0);
     char some[100];
     (void)!recv(fd, some, sizeof some, 0);
@@ -348,7 +357,7 @@ TEST_F(DictServe, TimeLimitClosesIdleAndStalledClients) {
   connect(idle, server.port());
   EXPECT_TRUE(idle.closedByServer(10000));
   // One that never takes its answer.
-  const int fd = greedyClient(server.port(), 500);
+  const int fd = servetest::greedyClient(server.port(), 500);
   ASSERT_GE(fd, 0);
   EXPECT_TRUE(server.waitIdle());
   close(fd);
@@ -480,57 +489,18 @@ TEST_F(DictServe, ConcurrentClientsGetTheAnswersOfOneAlone) {
 // ---- The program and its signals ------------------------------------------------------
 
 TEST_F(DictServe, ProgramStopsCleanlyOnSigterm) {
-  std::vector<std::string> argv;
-  std::istringstream emulator(std::getenv("TARVIK_RUN") ? std::getenv("TARVIK_RUN") : "");
-  for (std::string w; emulator >> w;) argv.push_back(w);
-  for (const char *a : {TARVIK_PROGRAM, "dict", "serve", "--port", "0", folder_->c_str()}) argv.push_back(a);
-  int out[2];
-  ASSERT_EQ(pipe2(out, O_CLOEXEC), 0);
-  const pid_t pid = fork();
-  ASSERT_GE(pid, 0);
-  if (pid == 0) {
-    dup2(out[1], STDOUT_FILENO);
-    const int null = open("/dev/null", O_WRONLY);
-    dup2(null, STDERR_FILENO);
-    std::vector<char *> args;
-    for (std::string &a : argv) args.push_back(a.data());
-    args.push_back(nullptr);
-    execvp(args[0], args.data());
-    _exit(127);
+  servetest::ServeProgram program(*folder_);
+  ASSERT_TRUE(program.listening()) << "the program said: " << program.said();
+  DictClient c;
+  connect(c, program.port());
+  EXPECT_EQ(statusCode(ask(c, "DEFINE ende house")), 150);
+  program.signal(SIGTERM);
+  std::string line;
+  if (c.readLine(line)) {
+    EXPECT_EQ(statusCode(line), 421) << line;
   }
-  close(out[1]);
-  std::string said;
-  char ch;
-  while (said.find('\n') == std::string::npos && read(out[0], &ch, 1) == 1) said += ch;
-  close(out[0]);
-  std::smatch m;
-  const bool listening =
-      std::regex_search(said, m, std::regex("^serving 2 dictionaries of .* on 127.0.0.1 port ([0-9]+)\n"));
-  int status = -1;
-  if (listening) {
-    DictClient c;
-    connect(c, uint16_t(std::stoi(m[1])));
-    EXPECT_EQ(statusCode(ask(c, "DEFINE ende house")), 150);
-    kill(pid, SIGTERM);
-    std::string line;
-    if (c.readLine(line)) {
-      EXPECT_EQ(statusCode(line), 421) << line;
-    }
-    EXPECT_TRUE(c.closedByServer(10000));
-  } else {
-    ADD_FAILURE() << "the program said: " << said;
-    kill(pid, SIGTERM);
-  }
-  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-  while (waitpid(pid, &status, WNOHANG) == 0) {
-    if (std::chrono::steady_clock::now() > until) {
-      kill(pid, SIGKILL);
-      waitpid(pid, &status, 0);
-      ADD_FAILURE() << "the server did not stop on SIGTERM";
-      break;
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
+  EXPECT_TRUE(c.closedByServer(10000));
+  const int status = program.wait();
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
 }
 

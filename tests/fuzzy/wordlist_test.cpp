@@ -341,7 +341,7 @@ TEST(FuzzyWordList, CorruptListsEndWithACode) {
                        6));
   overPrefix.insert(overPrefix.end(), {0x89, 0x13, 'b', 0, 0, 0});  // P - 1 = 5000 units
   // A list that inflates over more than one window, cut in the middle of its
-  // deflate data: the walk ends normally with the words inflated before.
+  // deflate data: damage, after the words inflated before.
   Bytes many;
   std::mt19937 rng(21);
   for (int i = 0; i < 8000; ++i) {
@@ -389,8 +389,13 @@ TEST(FuzzyWordList, CorruptListsEndWithACode) {
                                 7)))},
        kTrvErrInflateOutput,
        {}},
-      {"a stream cut short", false, {Bytes(cut.begin(), cut.begin() + 3), Bytes(cut.begin() + 3, cut.end())}, 0, {}},
-      {"header only", false, {{0x78, 0xDA}}, 0, {}},
+      {"a stream cut short",
+       false,
+       {Bytes(cut.begin(), cut.begin() + 3), Bytes(cut.begin() + 3, cut.end())},
+       kTrvErrInflateData,
+       {}},
+      {"header only", false, {{0x78, 0xDA}}, kTrvErrInflateData, {}},
+      {"an empty resource", false, {{}}, 0, {}},
       {"no list at all", false, {}, 0, {}},
   };
   for (const Case &c : kCases) {

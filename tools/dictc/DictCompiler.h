@@ -164,6 +164,9 @@ struct DictOptions {
   bool headwordIndex = false;             // write "Ihvl" (also when an entry gives a number)
   bool wordList = false;                  // write the packed word list "WLST" for the fuzzy search
   uint32_t wordListPiece = 32768;         // compressed bytes per "WLST" resource (1..65535)
+  // Threads that check, choose symbols and code at once; 0: one per core.
+  // The bytes written are the same for any number.
+  unsigned threads = 0;
   // Called at the start of each stage (done 0), every few thousand entries
   // and at its end: the stage ("check", "encode"), its entries done and its
   // total, for each dictionary in turn. May be empty.
@@ -185,7 +188,8 @@ bool compilePair(const DictSource &first, const DictSource &second, const DictOp
                  std::string *error);
 
 // Writes each image to folder + id + ".prc" through a temporary file and a
-// rename; nothing is left half written.
+// rename, the renames only once every image is written: nothing is left half
+// written, and a pair is replaced whole or not at all.
 bool writeDictionaries(const std::string &folder, const DictBuild &build, std::string *error);
 
 // Source readers (FORMAT.md). `name` is the file name used in messages.

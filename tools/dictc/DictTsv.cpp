@@ -1,11 +1,13 @@
 // The plain source: headword TAB translation, further TAB-separated columns
 // being further pieces (column k, counted from 0, has style 2 + k). Empty
 // lines and lines starting with # are skipped; a line without a TAB is a fault.
+// A byte-order mark before the first line (editors write one) is passed over.
 #include "tools/dictc/DictInternal.h"
 
 namespace trvtools::dictc {
 
 bool parseTsv(std::string_view text, const std::string &name, DictSource &out, std::string *error) {
+  if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
   std::vector<DictEntry> entries;
   size_t lineNo = 0;
   for (size_t at = 0; at < text.size();) {

@@ -28,11 +28,20 @@ bool readText(const std::string &path, std::string &out, std::string &error) {
   char buffer[1 << 16];
   int n;
   while ((n = gzread(f, buffer, sizeof buffer)) > 0) out.append(buffer, size_t(n));
-  int code = 0;
-  const char *why = n < 0 ? gzerror(f, &code) : nullptr;
-  gzclose(f);
-  if (why) {
-    error = path + ": " + why;
+  // A stream that ends early reads as its end, with the error kept: asked
+  // for every time, and its text copied while the stream (which owns it) is
+  // still open.
+  int code = Z_OK;
+  const char *text = gzerror(f, &code);
+  std::string why = code != Z_OK ? std::string(text ? text : "read error") : std::string();
+  if (why.compare(0, path.size() + 2, path + ": ") == 0) why.erase(0, path.size() + 2);  // zlib names the file
+  const int closed = gzclose(f);
+  if (why.empty() && closed != Z_OK) {
+    error = path + ": read error";
+    return false;
+  }
+  if (!why.empty()) {
+    error = path + (code == Z_ERRNO ? ": read error: " + why : ": corrupt or truncated gzip data (" + why + ")");
     return false;
   }
   return true;

@@ -14,6 +14,9 @@
 #include <thread>
 #include <unordered_set>
 
+#include "tools/dictimport/Cedict.h"
+#include "tools/dictimport/DictImportInternal.h"
+
 namespace trvtools::dictimport {
 
 using dictc::DictPiece;
@@ -61,16 +64,27 @@ void appendText(std::vector<DictPiece> &pieces, unsigned style, std::string_view
     if (pieces.empty() || pieces.back().style != style || pieces.back().text.size() >= kMax)
       pieces.push_back({style, ""});
     std::string &last = pieces.back().text;
-    size_t take = std::min(text.size(), kMax - last.size());
+    const size_t room = std::min(text.size(), kMax - last.size());
     // Back off to a character boundary: a piece never ends inside a sequence.
+    size_t take = room;
     while (take < text.size() && take > 0 && (uint8_t(text[take]) & 0xC0) == 0x80) --take;
     if (take == 0) {
-      pieces.push_back({style, ""});
-      continue;
+      if (!last.empty()) {  // the character goes whole into a piece of its own
+        pieces.push_back({style, ""});
+        continue;
+      }
+      take = room;  // no boundary within a whole piece (not UTF-8): cut anyway, so every turn moves on
     }
     last.append(text.substr(0, take));
     text.remove_prefix(take);
   }
+}
+
+std::vector<DictPiece> headwordLine(std::string_view word) {
+  std::vector<DictPiece> pieces;
+  appendText(pieces, kHeadword, word);
+  appendText(pieces, kPlain, "\n");
+  return pieces;
 }
 
 std::string checkText(std::string_view text) {
@@ -214,6 +228,22 @@ bool endsWith(const std::string &s, std::string_view tail) {
 
 bool exists(const std::string &path) { return std::ifstream(path, std::ios::binary).good(); }
 
+// A table's columns as an imported article: the headword line, then the
+// translation and each further column on a line of its own (run together
+// they read as one word), in the imported styles.
+void tableArticles(dictc::DictSource &s) {
+  s.punctuationIgnorable = true;
+  s.styles = importStyles();
+  for (dictc::DictEntry &e : s.entries) {
+    std::vector<DictPiece> pieces = detail::headwordLine(e.word);
+    for (size_t i = 0; i < e.pieces.size(); ++i) {
+      if (i > 0) detail::appendText(pieces, kPlain, "\n");
+      detail::appendText(pieces, kTranslation, e.pieces[i].text);
+    }
+    e.pieces = std::move(pieces);
+  }
+}
+
 }  // namespace
 
 void resolveLinks(Imported &self, const Imported *pair) {
@@ -246,18 +276,39 @@ void resolveLinks(Imported &self, const Imported *pair) {
                                 " into the pair, " + std::to_string(plain) + " cross references left as text");
 }
 
-bool readInput(const std::string &path, const ImportOptions &options, Imported &out, std::string *error) {
+namespace {
+
+// The text of the dictd database path names.
+std::string dictdData(const std::string &indexPath) {
+  const std::string base = indexPath.substr(0, indexPath.size() - 6);
+  return exists(base + ".dict.dz") ? base + ".dict.dz" : base + ".dict";
+}
+
+}  // namespace
+
+std::vector<std::string> inputFiles(const std::string &path) {
+  std::vector<std::string> files;
   if (endsWith(path, ".index")) {
-    const std::string base = path.substr(0, path.size() - 6);
-    const std::string dict = exists(base + ".dict.dz") ? base + ".dict.dz" : base + ".dict";
-    return readDictd(path, dict, options, out, error);
+    files = {path, dictdData(path)};
+  } else if (endsWith(path, ".ifo")) {
+    const StarDictFiles f = starDictFiles(path);
+    files = {f.ifo, f.idx, f.dict, f.syn};
+  } else {
+    files = {path};
   }
+  std::erase_if(files, [](const std::string &f) { return f.empty() || !exists(f); });
+  return files;
+}
+
+bool readInput(const std::string &path, const ImportOptions &options, Imported &out, std::string *error) {
+  if (endsWith(path, ".index")) return readDictd(path, dictdData(path), options, out, error);
   if (endsWith(path, ".ifo")) return readStarDict(path, options, out, error);
+  if (isCedictPath(path)) return readCedict(path, options, out, error);
   // The compiler's own sources need nothing resolved: their links are final.
   out = Imported{};
   if (!dictc::readSourceFile(path, out.source, error)) return false;
   // A table is looked up as the other imports are; JSON Lines says what it wants.
-  if (endsWith(path, ".tsv")) out.source.punctuationIgnorable = true;
+  if (endsWith(path, ".tsv")) tableArticles(out.source);
   out.report.summary.push_back(path + ": " + std::to_string(out.source.entries.size()) + " entries");
   return true;
 }

@@ -10,6 +10,13 @@
 
 namespace trvtools::dictimport {
 
+// The files of a StarDict dictionary: the .ifo, the .idx (or .idx.gz), the
+// .dict.dz (or .dict), and the .syn when there is one (else empty).
+struct StarDictFiles {
+  std::string ifo, idx, dict, syn;
+};
+StarDictFiles starDictFiles(const std::string &ifoPath);
+
 class ArticleBuilder {
  public:
   explicit ArticleBuilder(std::vector<dictc::DictPiece> &pieces) : pieces_(pieces) {}
@@ -50,6 +57,14 @@ class ArticleBuilder {
       }
       t.remove_prefix(end + 1);
     }
+  }
+
+  // Puts pieces before all that is built; the references move with theirs.
+  void prepend(const std::vector<dictc::DictPiece> &head) {
+    pieces_.insert(pieces_.begin(), head.begin(), head.end());
+    std::map<size_t, unsigned> moved;
+    for (const auto &[piece, style] : fallback_) moved.emplace(piece + head.size(), style);
+    fallback_ = std::move(moved);
   }
 
   std::vector<size_t> references() const {

@@ -148,6 +148,50 @@ void guessLanguages(const std::string &indexPath, dictc::DictSource &s) {
   s.id = std::string(name.substr(0, 2)) + std::string(name.substr(4, 2));
 }
 
+// The text of a "00-database-…" entry: dictfmt may repeat the key on the
+// first line, which goes, as do blank lines around the text and CRs.
+std::string metaText(std::string_view text) {
+  const size_t nl = text.find('\n');
+  std::string_view first = text.substr(0, nl);
+  while (!first.empty() && first.front() == ' ') first.remove_prefix(1);
+  if (startsWith(first, "00database") || startsWith(first, "00-database"))
+    text.remove_prefix(nl == std::string_view::npos ? text.size() : nl + 1);
+  std::string out;
+  for (char c : text)
+    if (c != '\r') out.push_back(c);
+  out.erase(0, std::min(out.find_first_not_of('\n'), out.size()));
+  while (!out.empty() && (out.back() == '\n' || out.back() == ' ')) out.pop_back();
+  return out;
+}
+
+// The entries written for readers (dictfmt's own markers and character lists
+// are not) become the dictionary's information texts under dictd's names:
+// "short" (the name; also the full name when it fits), "info" (maintainer,
+// edition, licence …) and "url" (also the site when it fits).
+void metaTexts(const std::vector<dictd::Article> &meta, dictc::DictSource &s, ImportReport &report) {
+  constexpr size_t kMaxInfo = 32000;  // a resource holds 65535 bytes once its slashes are doubled
+  for (const char *key : {"short", "info", "url"}) {
+    for (const dictd::Article &m : meta) {
+      if (m.headword != std::string("00database") + key && m.headword != std::string("00-database-") + key) continue;
+      const std::string text = metaText(m.text);
+      std::string bad = detail::checkText(text);
+      if (bad.empty() && text.find('\0') != std::string::npos) bad = "a zero byte";
+      if (bad.empty() && text.size() > kMaxInfo)
+        bad = std::to_string(text.size()) + " bytes; at most " + std::to_string(kMaxInfo);
+      if (!bad.empty() || text.empty()) {
+        if (!bad.empty()) report.summary.push_back(m.headword + " left out: " + bad);
+        break;
+      }
+      std::string line = text.substr(0, text.find('\n'));
+      while (!line.empty() && line.front() == ' ') line.erase(0, 1);
+      if (std::string_view(key) == "short" && s.fullName.empty()) s.fullName = detail::latin1(line, 63);
+      if (std::string_view(key) == "url" && s.site.empty()) s.site = detail::latin1(line, 63);
+      s.infos.push_back({key, {{1, std::string(key) == "info" ? text : line}}});
+      break;
+    }
+  }
+}
+
 }  // namespace
 
 bool readDictd(const std::string &indexPath, const std::string &dictPath, const ImportOptions &options, Imported &out,
@@ -175,20 +219,7 @@ bool readDictd(const std::string &indexPath, const std::string &dictPath, const 
     for (char c : name)
       if (std::isalnum(uint8_t(c)) && s.id.size() < 4) s.id.push_back(c);
   }
-  for (const dictd::Article &m : db.meta) {
-    if ((m.headword == "00databaseshort" || m.headword == "00-database-short") && s.fullName.empty()) {
-      // The entry repeats its key on the first line when dictfmt wrote it.
-      std::string_view t = m.text;
-      const size_t nl = t.find('\n');
-      std::string_view line =
-          nl != std::string_view::npos && t.substr(nl + 1).find_first_not_of(" \n") != std::string_view::npos
-              ? t.substr(nl + 1)
-              : t;
-      line = line.substr(0, line.find('\n'));
-      while (!line.empty() && line.front() == ' ') line.remove_prefix(1);
-      s.fullName = detail::latin1(line, 63);
-    }
-  }
+  metaTexts(db.meta, s, out.report);
 
   const std::string indexName = indexPath.substr(indexPath.find_last_of('/') + 1);
   // One entry per article: index lines sharing an article's text are its
@@ -199,6 +230,13 @@ bool readDictd(const std::string &indexPath, const std::string &dictPath, const 
   s.entries.reserve(db.articles.size());
   detail::Meter parsing(options.progress, "parse", db.articles.size());
   size_t refused = 0, secondary = 0, done = 0;
+  // Leaves the entry out; false when that fails the import (strict).
+  auto refuse = [&](const std::string &line) {
+    out.report.refused.push_back(line);
+    ++refused;
+    if (options.strict && error) *error = line;
+    return !options.strict;
+  };
   for (const dictd::Article &a : db.articles) {
     parsing.tick(++done);
     const std::string where = indexName + ":" + std::to_string(a.line);
@@ -212,6 +250,11 @@ bool readDictd(const std::string &indexPath, const std::string &dictPath, const 
         s.secondary.back().where = where;
         ++secondary;
       }
+      continue;
+    }
+    // Checked before it is cut into pieces: the parsing assumes UTF-8.
+    if (const std::string bad = detail::checkText(a.text); !bad.empty()) {
+      if (!refuse(where + ": " + bad)) return false;
       continue;
     }
     std::string_view text = a.text;
@@ -231,17 +274,11 @@ bool readDictd(const std::string &indexPath, const std::string &dictPath, const 
     }
     e.word = word;
     std::string reason = detail::checkWord(e.word);
-    if (reason.empty()) reason = detail::checkText(a.text);
     if (reason.empty() && e.pieces.empty()) reason = "an empty article";
     if (reason.empty() && e.pieces.size() >= 20480)
       reason = std::to_string(e.pieces.size()) + " pieces; a translation holds at most 20479";
     if (!reason.empty()) {
-      out.report.refused.push_back(where + ": " + reason);
-      ++refused;
-      if (options.strict) {
-        if (error) *error = out.report.refused.back();
-        return false;
-      }
+      if (!refuse(where + ": " + reason)) return false;
       continue;
     }
     const size_t number = s.entries.size();

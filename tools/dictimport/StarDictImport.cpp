@@ -189,11 +189,16 @@ bool isTextType(char c) { return c >= 'a' && c <= 'z'; }
 // Returns a reason when the data does not hold what the types say.
 std::string parseArticle(std::string_view data, const std::string &types, ArticleBuilder &b, size_t &skipped) {
   bool any = false;
+  std::string bad;  // why the first text field that is not UTF-8 is not
   auto add = [&](char type, std::string_view field) {
     if (!isTextType(type) || type == 'r') {
       ++skipped;  // sounds, pictures and resource lists have no text to show
       return;
     }
+    // Checked before it is cut into pieces: the markup reader assumes UTF-8.
+    if (!bad.empty()) return;
+    bad = detail::checkText(field);
+    if (!bad.empty()) return;
     if (any) b.text(kPlain, "\n");
     any = true;
     textField(type, field, b);
@@ -219,7 +224,7 @@ std::string parseArticle(std::string_view data, const std::string &types, Articl
         data.remove_prefix(4 + n);
       }
     }
-    return "";
+    return bad;
   }
   for (size_t k = 1; !data.empty(); ++k) {
     const char type = data[0];
@@ -238,10 +243,17 @@ std::string parseArticle(std::string_view data, const std::string &types, Articl
       return "field " + std::to_string(k) + " has the unknown type byte " + std::to_string(uint8_t(type));
     }
   }
-  return "";
+  return bad;
 }
 
 }  // namespace
+
+StarDictFiles starDictFiles(const std::string &ifoPath) {
+  const std::string base = ifoPath.substr(0, ifoPath.size() - 4);
+  return {ifoPath, fileExists(base + ".idx") ? base + ".idx" : base + ".idx.gz",
+          fileExists(base + ".dict.dz") ? base + ".dict.dz" : base + ".dict",
+          fileExists(base + ".syn") ? base + ".syn" : ""};
+}
 
 bool readStarDict(const std::string &ifoPath, const ImportOptions &options, Imported &out, std::string *error) {
   out = Imported{};
@@ -278,12 +290,11 @@ bool readStarDict(const std::string &ifoPath, const ImportOptions &options, Impo
 
   const std::string base = ifoPath.substr(0, ifoPath.size() - 4);
   std::string idx, dict, syn;
-  const std::string idxPath = fileExists(base + ".idx") ? base + ".idx" : base + ".idx.gz";
-  const std::string dictPath = fileExists(base + ".dict.dz") ? base + ".dict.dz" : base + ".dict";
+  const StarDictFiles files = starDictFiles(ifoPath);
+  const std::string &idxPath = files.idx, &dictPath = files.dict;
   if (!detail::readFileMaybeGzip(idxPath, idx, why) || !detail::readFileMaybeGzip(dictPath, dict, why))
     return fail(error, why);
-  const bool hasSyn = fileExists(base + ".syn");
-  if (hasSyn && !detail::readFileMaybeGzip(base + ".syn", syn, why)) return fail(error, why);
+  if (!files.syn.empty() && !detail::readFileMaybeGzip(files.syn, syn, why)) return fail(error, why);
   const std::string idxName = baseName(idxPath), synName = baseName(base + ".syn");
 
   dictc::DictSource &s = out.source;
@@ -323,22 +334,22 @@ bool readStarDict(const std::string &ifoPath, const ImportOptions &options, Impo
     at = end + 1 + offsetBytes + 4;
     parsing.tick(++done);
     entryOf.emplace_back();
+    // The index is whole, so an article past the data means the data file
+    // was cut: damage, not an entry to leave out.
+    if (offset > dict.size() || size > dict.size() - offset)
+      return fail(error, where + ": the article lies past the end of " + baseName(dictPath) + " (" +
+                             std::to_string(dict.size()) + " bytes; cut short?)");
     std::string reason = detail::checkWord(word);
-    if (reason.empty() && (offset > dict.size() || size > dict.size() - offset))
-      reason = "the article lies past the end of the .dict data";
     dictc::DictEntry e;
     e.word = word;
     e.where = where;
     ArticleBuilder b(e.pieces);
     if (reason.empty())
       reason = parseArticle(std::string_view(dict).substr(size_t(offset), size_t(size)), types, b, skippedFields);
-    if (reason.empty()) {
-      for (const dictc::DictPiece &p : e.pieces) {
-        reason = detail::checkText(p.text);
-        if (!reason.empty()) break;
-      }
-    }
     if (reason.empty() && e.pieces.empty()) reason = "an article without text";
+    // Shown under its headword as a dictd article is, unless it names its
+    // own (an XDXF key first).
+    if (reason.empty() && e.pieces.front().style != kHeadword) b.prepend(detail::headwordLine(word));
     if (reason.empty() && e.pieces.size() >= 20480)
       reason = std::to_string(e.pieces.size()) + " pieces; a translation holds at most 20479";
     if (!reason.empty()) {

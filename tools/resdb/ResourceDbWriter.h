@@ -38,6 +38,9 @@ class ResourceDbWriter {
 
   // The whole file image.
   Bytes build() const;
+  // The same, giving up each resource once it is copied, so that a large
+  // database is not held twice; the writer is empty afterwards.
+  Bytes release();
 
   // Writes the image to path through a temporary file in the same folder, so
   // a failed write leaves no partial file. On failure returns false and sets
@@ -63,6 +66,18 @@ class ResourceDbWriter {
 
 // Writes bytes to path atomically (temporary file, then rename).
 bool writeFileAtomically(const std::string &path, const Bytes &bytes, std::string *error = nullptr);
+
+// Writes several files that belong together (a linked pair): every one to
+// its temporary file first, and only when all are complete renames them
+// into place, with SIGINT and SIGTERM held until the last rename, so no
+// failure or interruption leaves some files new and others old. A rename
+// that fails puts back the files already replaced. On failure returns
+// false, sets error, and leaves every old file and no temporary file.
+struct FileImage {
+  std::string path;
+  const Bytes *bytes;
+};
+bool writeFilesAtomically(const std::vector<FileImage> &files, std::string *error = nullptr);
 
 }  // namespace trvtools
 

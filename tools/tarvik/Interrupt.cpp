@@ -18,7 +18,7 @@ constexpr size_t kMaxPaths = 8, kMaxPath = 4096;
 // async-signal-safe functions.
 char gPaths[kMaxPaths][kMaxPath];
 volatile sig_atomic_t gPathCount = 0;
-struct sigaction gPrevious[2];
+struct sigaction gPrevious[2], gPreviousFileSize;
 
 extern "C" void removeAndRaise(int sig) {
   for (sig_atomic_t i = 0; i < gPathCount; ++i) unlink(gPaths[i]);
@@ -46,10 +46,17 @@ RemoveOnInterrupt::RemoveOnInterrupt(const std::vector<std::string> &paths) {
     // A signal the caller ignores (a background job's SIGINT) stays ignored.
     if (gPrevious[i].sa_handler != SIG_IGN) sigaction(kSignals[i], &sa, nullptr);
   }
+  // A write past the file-size limit (ulimit -f) then fails with EFBIG, and
+  // the writer removes its file and says why, instead of a kill by SIGXFSZ.
+  struct sigaction ignore {};
+  ignore.sa_handler = SIG_IGN;
+  sigemptyset(&ignore.sa_mask);
+  sigaction(SIGXFSZ, &ignore, &gPreviousFileSize);
 }
 
 RemoveOnInterrupt::~RemoveOnInterrupt() {
   for (size_t i = 0; i < 2; ++i) sigaction(kSignals[i], &gPrevious[i], nullptr);
+  sigaction(SIGXFSZ, &gPreviousFileSize, nullptr);
   gPathCount = 0;
 }
 

@@ -1,6 +1,7 @@
 // Files a build leaves only when it is interrupted: the writers' temporary
 // files. While a guard lives, SIGINT and SIGTERM remove them and then end the
-// program by the same signal, so the shell still sees the interruption.
+// program by the same signal, so the shell still sees the interruption; and
+// a write past the file-size limit fails (EFBIG) rather than killing it.
 #ifndef TARVIK_TOOLS_TARVIK_INTERRUPT_H
 #define TARVIK_TOOLS_TARVIK_INTERRUPT_H
 
