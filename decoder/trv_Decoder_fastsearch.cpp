@@ -47,7 +47,7 @@ int compareKey(const ExtractorContext *ctx, const DenseList &list, uint32_t i, b
     StrUTF8_2_UTF16(wide, key);
   else if (bytesToWide(ctx, key, wide, sizeof wide) != kTrvOk)
     return -1;  // not taken: the point is not passed
-  return int16_t(StrWCMP(textW, wide, table ? table : ctx->compareTable));
+  return int16_t(StrWCMP(textW, wide, table ? table : searchTable(ctx)));
 }
 
 uint32_t quickNumber(const ExtractorContext *ctx, uint32_t k) { return hostU32(quickEntry(ctx, k) + quick::kWordNumber); }
@@ -186,7 +186,7 @@ int fastSecondaryByText(ExtractorContext *ctx, const uint16_t *text, int32_t ent
   uint32_t next = uint32_t(entry + 1);
   for (; next < count; ++next) {
     quickTextW(secondaryEntry(ctx, next) + sqa::kText, units);
-    if (int16_t(StrWCMP(text, units, ctx->compareTable)) < 0) break;
+    if (int16_t(StrWCMP(text, units, searchTable(ctx))) < 0) break;
   }
   uint32_t begin, end;
   pointsAfter(list, entry, next, count, begin, end);
