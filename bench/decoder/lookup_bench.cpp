@@ -20,14 +20,14 @@
 #include <string>
 #include <vector>
 
-#include "tools/dictimport/DictImport.h"
+#include "bench/common/FreeDictPair.h"
 
 extern char **environ;
 
 namespace {
 
 namespace fs = std::filesystem;
-const std::string kSource = "/usr/share/dictd/freedict-";
+const std::string &kSource = trvbench::kFreeDict;
 constexpr size_t kWords = 10000;
 
 // Runs argv with standard input from `input` and output to /dev/null; the
@@ -53,28 +53,13 @@ struct Data {
 
   Data() {
     const std::string data = TARVIK_BENCH_DATA;
-    if (!fs::exists(kSource + "eng-deu.index") || !fs::exists(kSource + "deu-eng.index")) {
-      why = "FreeDict English-German is not installed (dict-freedict-eng-deu, dict-freedict-deu-eng)";
-      return;
-    }
     if (run({"sdcv", "--version"}, "/dev/null") != 0) {
       why = "sdcv is not installed (package sdcv)";
       return;
     }
     const std::string folder = data + "freedict/";
     ours = folder + "ende.prc";
-    std::error_code ec;
-    const auto compiler = fs::last_write_time(TARVIK_DICTC_LIBRARY, ec);
-    if (ec || !fs::exists(ours) || fs::last_write_time(ours, ec) < compiler || !fs::exists(folder + "deen.prc")) {
-      std::fprintf(stderr, "compiling the FreeDict pair into %s ...\n", folder.c_str());
-      fs::create_directories(folder);
-      trvtools::dictimport::ImportReport report;
-      trvtools::dictc::DictOptions options;
-      options.wordList = true;
-      if (!trvtools::dictimport::buildFromInputs(kSource + "eng-deu.index", kSource + "deu-eng.index", folder, {},
-                                                 options, report, &why))
-        return;
-    }
+    if (!trvbench::freeDictPair(folder, TARVIK_DICTC_LIBRARY, why)) return;
     stardict = data + "stardict";
     if (!fs::exists(stardict + "/eng-deu.ifo") &&
         run({TARVIK_FREEDICT_TO_STARDICT, kSource + "eng-deu.index", kSource + "eng-deu.dict.dz", stardict, "eng-deu"},
