@@ -96,7 +96,8 @@ void *directCopy(const ExtractorContext *ctx, size_t allowance) {
   CmpWideHeader h;
   std::memcpy(&h, table, sizeof h);
   if (h.lookupMode == TRV_WIDE_CMP_DIRECT || h.simpleCount == 0) return nullptr;
-  const auto *simple = reinterpret_cast<const CmpSimpleEntry *>(static_cast<const uint8_t *>(table) + TRV_WIDE_CMP_HEADER_LENGTH);
+  const auto *simple =
+      reinterpret_cast<const CmpSimpleEntry *>(static_cast<const uint8_t *>(table) + TRV_WIDE_CMP_HEADER_LENGTH);
   uint32_t top = 0;
   for (uint32_t k = 0; k < h.simpleCount; ++k) top = simple[k].unit > top ? simple[k].unit : top;
   const uint32_t count = top + 1;

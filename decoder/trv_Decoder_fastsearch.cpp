@@ -70,7 +70,9 @@ int compareKey(const ExtractorContext *ctx, const DenseList &list, uint32_t i, b
   return int16_t(StrWCMP(textW, wide, table ? table : searchTable(ctx)));
 }
 
-uint32_t quickNumber(const ExtractorContext *ctx, uint32_t k) { return hostU32(quickEntry(ctx, k) + quick::kWordNumber); }
+uint32_t quickNumber(const ExtractorContext *ctx, uint32_t k) {
+  return hostU32(quickEntry(ctx, k) + quick::kWordNumber);
+}
 uint32_t itemNumber(const ExtractorContext *ctx, uint32_t k) { return le32(secondaryEntry(ctx, k) + sqa::kItemNumber); }
 
 // The range of dense points after quick-access entry k (-1: all) up to and
@@ -210,7 +212,8 @@ int fastSecondaryByText(ExtractorContext *ctx, const uint16_t *text, int32_t ent
   }
   uint32_t begin, end;
   pointsAfter(list, entry, next, count, begin, end);
-  const uint32_t p = lastWhere(begin, end, [&](uint32_t i) { return compareKey(ctx, list, i, true, nullptr, text) >= 0; });
+  const uint32_t p =
+      lastWhere(begin, end, [&](uint32_t i) { return compareKey(ctx, list, i, true, nullptr, text) >= 0; });
   const int64_t from = entry < 0 ? -1 : itemNumber(ctx, uint32_t(entry));
   const int64_t to = next < count ? itemNumber(ctx, next) : int64_t(ctx->secondaryCount) - 1;
   if (p == end || !usableItem(ctx, list, p, from, to)) return kDeclined;
@@ -231,11 +234,13 @@ int skipTowardText(ExtractorContext *ctx, bool secondary, const void *table, con
   const uint32_t begin = lastWhere(0, list.entries, [&](uint32_t i) { return list.number(i) <= at + 1; });
   const uint32_t from = begin == list.entries ? 0 : begin + 1;
   // The merger calls from just below the text: the point is a few entries on.
-  const uint32_t p = lastWhereNear(
-      from, list.entries, [&](uint32_t i) { return compareKey(ctx, list, i, secondary || ctx->isUnicode, text, textW, table) >= 0; });
+  const uint32_t p = lastWhereNear(from, list.entries, [&](uint32_t i) {
+    return compareKey(ctx, list, i, secondary || ctx->isUnicode, text, textW, table) >= 0;
+  });
   if (p == list.entries) return kTrvOk;
   const int64_t last = int64_t(secondary ? ctx->secondaryCount : ctx->wordCount) - 1;
-  if (secondary ? !usableItem(ctx, list, p, at + 1, last) : !usablePoint(ctx, list, p, at + 1, last, !wordStreamVersion(ctx)))
+  if (secondary ? !usableItem(ctx, list, p, at + 1, last)
+                : !usablePoint(ctx, list, p, at + 1, last, !wordStreamVersion(ctx)))
     return kTrvOk;
   ++f->taken;
   return secondary ? jumpToItem(ctx, list, p) : jumpToPoint(ctx, list, p, !wordStreamVersion(ctx));

@@ -29,7 +29,8 @@ struct WideTable {
   const CmpComplexEntry *complex;
   static WideTable of(const void *t) {
     const auto *h = static_cast<const CmpWideHeader *>(t);
-    const auto *s = reinterpret_cast<const CmpSimpleEntry *>(static_cast<const uint8_t *>(t) + TRV_WIDE_CMP_HEADER_LENGTH);
+    const auto *s =
+        reinterpret_cast<const CmpSimpleEntry *>(static_cast<const uint8_t *>(t) + TRV_WIDE_CMP_HEADER_LENGTH);
     return {h, s, reinterpret_cast<const CmpComplexEntry *>(s + h->simpleCount)};
   }
   uint16_t mass(uint16_t unit) const { return GetMass(unit, simple, header->simpleCount, header->lookupMode, 0); }
@@ -102,11 +103,11 @@ bool orderedByTheSortTable(MergeContext *ctx) {
     if (!decoder::fastState(x)) return false;
     if (decoder::orderedBy(x, ctx->sortTable)) continue;
     // The byte merge's table is the first member's own byte table.
-    const bool same = ctx->isUnicode
-                          ? sameOrder(x->compareTable, x->compareTableSize, ctx->sortTable, ctx->sortTableSize)
-                          : x->compareData[0].data && x->compareData[0].length == first->compareData[0].length &&
-                                std::memcmp(x->compareData[0].data, first->compareData[0].data,
-                                            x->compareData[0].length) == 0;
+    const bool same =
+        ctx->isUnicode
+            ? sameOrder(x->compareTable, x->compareTableSize, ctx->sortTable, ctx->sortTableSize)
+            : x->compareData[0].data && x->compareData[0].length == first->compareData[0].length &&
+                  std::memcmp(x->compareData[0].data, first->compareData[0].data, x->compareData[0].length) == 0;
     if (!same) return false;
     decoder::setOrderedBy(x, ctx->sortTable);
   }

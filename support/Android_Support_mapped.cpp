@@ -36,8 +36,9 @@ bool MappedDatabase::map(const DatabaseHandle *db) {
   if (m == MAP_FAILED) return false;
   const auto *bytes = static_cast<const uint8_t *>(m);
   // The entries the container reads: its count, less those the file cuts off.
-  const uint32_t entries =
-      size < kDirectoryOffset ? 0 : uint32_t(std::min<size_t>(db->resourceCount, (size - kDirectoryOffset) / kEntrySize));
+  const uint32_t entries = size < kDirectoryOffset
+                               ? 0
+                               : uint32_t(std::min<size_t>(db->resourceCount, (size - kDirectoryOffset) / kEntrySize));
   auto at = [&](uint32_t i) { return bytes + kDirectoryOffset + size_t(i) * kEntrySize; };
   auto startsRun = [&](uint32_t i) {
     return i == 0 || std::memcmp(at(i), at(i - 1), 4) != 0 || be16(at(i) + 4) != uint32_t(be16(at(i - 1) + 4)) + 1;
@@ -55,7 +56,8 @@ bool MappedDatabase::map(const DatabaseHandle *db) {
     if (startsRun(i)) list[r++] = {be32(at(i)), be16(at(i) + 4), 0, i};
     ++list[r - 1].count;
   }
-  std::sort(list, list + runs, [](const Run &a, const Run &b) { return a.type != b.type ? a.type < b.type : a.first < b.first; });
+  std::sort(list, list + runs,
+            [](const Run &a, const Run &b) { return a.type != b.type ? a.type < b.type : a.first < b.first; });
   for (uint32_t k = 1; k < runs; ++k) {
     if (list[k].type == list[k - 1].type && list[k - 1].first + list[k - 1].count > list[k].first) {
       // A type and number twice: the container takes the first in directory

@@ -23,10 +23,10 @@
 #include <string>
 #include <vector>
 
+#include "bench/common/FreeDictPair.h"
 #include "tarvik/decoder.h"
 #include "tarvik/errors.h"
 #include "tarvik/locale.h"
-#include "bench/common/FreeDictPair.h"
 
 namespace {
 
@@ -56,13 +56,13 @@ struct Dict {
   std::string why, folder;
   uint32_t id = 0;
   ExtractorContext ctx{};
-  std::vector<std::string> sorted;                // the words, sorted by bytes: the floor
-  std::vector<std::string> words;                 // in dictionary order
-  std::vector<std::u16string> queries;            // words at random places
-  std::vector<std::string> queries8;              // the same in UTF-8
-  std::vector<uint32_t> numbers;                  // random word numbers
-  std::vector<std::string> items;                 // secondary texts, sorted by bytes
-  std::vector<std::u16string> itemQueries;        // items at random places
+  std::vector<std::string> sorted;          // the words, sorted by bytes: the floor
+  std::vector<std::string> words;           // in dictionary order
+  std::vector<std::u16string> queries;      // words at random places
+  std::vector<std::string> queries8;        // the same in UTF-8
+  std::vector<uint32_t> numbers;            // random word numbers
+  std::vector<std::string> items;           // secondary texts, sorted by bytes
+  std::vector<std::u16string> itemQueries;  // items at random places
   std::vector<std::string> itemQueries8;
 
   explicit Dict(const Source &s) {

@@ -428,7 +428,6 @@ std::string Delivery::pieces() const {
   return out;
 }
 
-
 std::string hex(const uint8_t *p) {
   std::string s;
   char b[4];

@@ -7,12 +7,13 @@
 // position must be the same: the code, the word, the current index, the
 // number of translations, the group list and the words of its members, and
 // what was delivered.
+#include "decoder/FastPath.h"
+
 #include <gtest/gtest.h>
 
 #include <memory>
 #include <string>
 
-#include "decoder/FastPath.h"
 #include "tarvik/errors.h"
 #include "tarvik/merge.h"
 #include "tests/decoder/DictFixture.h"
@@ -24,7 +25,9 @@ namespace {
 
 using trvtest::units;
 
-std::string utf8Hex(const std::u16string &w) { return dicttest::unitList(reinterpret_cast<const uint16_t *>(w.c_str())); }
+std::string utf8Hex(const std::u16string &w) {
+  return dicttest::unitList(reinterpret_cast<const uint16_t *>(w.c_str()));
+}
 
 // The merged position: what a host sees of it.
 std::string position(MergeContext &m, int rc, const std::u16string &word, bool isNull) {
@@ -72,13 +75,14 @@ class MergeFastPaths : public SetTest {
       MergeClose(c);
       delete c;
     });
-    EXPECT_EQ(MergeInit(m.get(), uint32_t(set->members.size()), Recorder::callback, &set->recorder,
-                        set->dir.path().c_str(), identifier(set->language), identifier(set->pairLanguage),
-                        wide ? 1 : 0),
-              kTrvOk);
+    EXPECT_EQ(
+        MergeInit(m.get(), uint32_t(set->members.size()), Recorder::callback, &set->recorder, set->dir.path().c_str(),
+                  identifier(set->language), identifier(set->pairLanguage), wide ? 1 : 0),
+        kTrvOk);
     for (const Member &member : set->members) EXPECT_EQ(MergeAddDictionary(m.get(), identifier(member.id)), kTrvOk);
     if (plain)
-      for (uint32_t d = 0; d < m->dictionaryCount; ++d) trv::decoder::setFastPaths(MergeGetDictionary(m.get(), d), false);
+      for (uint32_t d = 0; d < m->dictionaryCount; ++d)
+        trv::decoder::setFastPaths(MergeGetDictionary(m.get(), d), false);
     return m;
   }
 

@@ -10,13 +10,14 @@
 // or the merger can see must be the same: the code, the text handed out,
 // the counters, every stream's position, the secondary position, the error
 // list and the pieces delivered.
+#include "decoder/FastPath.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <string>
 #include <vector>
 
-#include "decoder/FastPath.h"
 #include "tarvik/decoder.h"
 #include "tarvik/errors.h"
 #include "tests/decoder/DictFixture.h"
@@ -44,7 +45,8 @@ int record(ExtractorContext *ctx, const void *text, int32_t code) {
   Recorder &r = *static_cast<Recorder *>(ctx->callbackData);
   r.log += std::to_string(code) + ":";
   if (text)
-    r.log += r.wide ? dicttest::unitList(static_cast<const uint16_t *>(text)) : dicttest::hex(static_cast<const uint8_t *>(text));
+    r.log += r.wide ? dicttest::unitList(static_cast<const uint16_t *>(text))
+                    : dicttest::hex(static_cast<const uint8_t *>(text));
   r.log += ";";
   return ++r.calls == r.answerAt ? r.answer : 0;
 }
@@ -52,11 +54,11 @@ int record(ExtractorContext *ctx, const void *text, int32_t code) {
 // Everything of the context the operations change, and what the call gave.
 std::string state(const ExtractorContext &c, int rc, const void *out, const Recorder &r) {
   std::string s = "rc " + std::to_string(rc) + " out ";
-  s += !out                        ? "null"
-       : out == c.word             ? "word"
-       : out == c.wordW            ? "wordW"
-       : out == c.secondaryTextW   ? "secondaryTextW"
-                                   : "other";
+  s += !out                      ? "null"
+       : out == c.word           ? "word"
+       : out == c.wordW          ? "wordW"
+       : out == c.secondaryTextW ? "secondaryTextW"
+                                 : "other";
   return s + "\n" + dicttest::contextState(c) + "\ndelivered " + r.log;
 }
 
@@ -79,8 +81,8 @@ class FastPaths : public ::testing::TestWithParam<Config> {
     DictSource source = sourceOf("fast", c.wide, false);
     if (c.version >= 618) {
       for (size_t i = 0; i < source.entries.size(); i += 2)
-        source.secondary.push_back(
-            DictSecondaryItem::of("s" + source.entries[(i * 7) % source.entries.size()].word, {source.entries[i].word}));
+        source.secondary.push_back(DictSecondaryItem::of("s" + source.entries[(i * 7) % source.entries.size()].word,
+                                                         {source.entries[i].word}));
       source.secondary.push_back(DictSecondaryItem::of("s" + source.entries[0].word, {source.entries[1].word}));
     }
     DictOptions o = optionsOf(c);

@@ -50,13 +50,14 @@ uint64_t permute(uint64_t x, uint64_t m, uint64_t key) {
 
 // An onset is a whole run of consonants and a vowel a whole run of vowels,
 // so a word splits into its syllables one way only.
-constexpr std::array<std::string_view, 42> kOnsets = {
-    "b", "bl", "br", "c",  "ch", "cl", "cr", "d",  "dr", "f",  "fl", "fr", "g",   "gl",
-    "gr", "h", "j",  "k",  "l",  "m",  "n",  "p",  "pl", "pr", "r",  "s",  "sc",  "sh",
-    "sk", "sl", "sm", "sn", "sp", "st", "str", "t", "th", "tr", "v",  "w",  "wh", "z"};
+constexpr std::array<std::string_view, 42> kOnsets = {"b",  "bl",  "br", "c",  "ch", "cl", "cr", "d",  "dr", "f",  "fl",
+                                                      "fr", "g",   "gl", "gr", "h",  "j",  "k",  "l",  "m",  "n",  "p",
+                                                      "pl", "pr",  "r",  "s",  "sc", "sh", "sk", "sl", "sm", "sn", "sp",
+                                                      "st", "str", "t",  "th", "tr", "v",  "w",  "wh", "z"};
 constexpr std::array<std::string_view, 10> kVowels = {"a", "e", "i", "o", "u", "ai", "ea", "ee", "oo", "ou"};
 constexpr std::array<std::string_view, 5> kAccented = {"é", "è", "à", "ü", "ö"};
-constexpr std::array<std::string_view, 14> kCodas = {"", "n", "r", "s", "t", "l", "m", "nd", "ng", "nt", "st", "ck", "rd", "x"};
+constexpr std::array<std::string_view, 14> kCodas = {"",   "n",  "r",  "s",  "t",  "l",  "m",
+                                                     "nd", "ng", "nt", "st", "ck", "rd", "x"};
 
 enum Shape : uint8_t { kPlain, kCapital, kAccent, kPhrase, kHyphen };
 
@@ -95,12 +96,12 @@ void appendWord(std::string &out, uint64_t v, unsigned syllables, bool accentLas
 // ---- German-like translations -------------------------------------------------
 
 constexpr std::array<std::string_view, 29> kGermanOnsets = {
-    "",  "b",  "d",  "f",  "g",   "h",  "k",  "l",  "m",  "n",  "p",  "r",  "s",  "t",   "w",
+    "",  "b",   "d",  "f",  "g",  "h",  "k",  "l",  "m",  "n",  "p",  "r",  "s",    "t",  "w",
     "z", "sch", "st", "sp", "pf", "kr", "gr", "br", "tr", "fl", "bl", "kl", "schw", "str"};
-constexpr std::array<std::string_view, 16> kGermanVowels = {"a", "e", "i", "o", "u", "ä", "ö",  "ü",
+constexpr std::array<std::string_view, 16> kGermanVowels = {"a",  "e",  "i",  "o",  "u", "ä", "ö", "ü",
                                                             "au", "ei", "ie", "eu", "a", "e", "e", "i"};
-constexpr std::array<std::string_view, 19> kGermanCodas = {"",  "n",  "r",  "s", "t", "ch", "ng", "nd", "ß", "ck",
-                                                           "ll", "tz", "rt", "m", "l", "cht", "",  "",   "n"};
+constexpr std::array<std::string_view, 19> kGermanCodas = {"",   "n",  "r",  "s", "t", "ch",  "ng", "nd", "ß", "ck",
+                                                           "ll", "tz", "rt", "m", "l", "cht", "",   "",   "n"};
 constexpr std::array<std::string_view, 6> kNounEndings = {"", "", "ung", "heit", "er", "chen"};
 constexpr std::array<std::string_view, 3> kGenders = {" {m}", " {f}", " {n}"};
 
@@ -142,11 +143,11 @@ std::string pronounce(std::string_view w) {
     bool vowel;
   };
   static constexpr Rule kRules[] = {
-      {"th", "θ", false},  {"sh", "ʃ", false},  {"ch", "tʃ", false}, {"ng", "ŋ", false},  {"ck", "k", false},
-      {"wh", "w", false},  {"c", "k", false},   {"x", "ks", false},  {"ee", "iː", true},  {"ea", "iː", true},
-      {"oo", "uː", true},  {"ou", "aʊ", true},  {"ai", "eɪ", true},  {"oa", "əʊ", true},  {"io", "aɪə", true},
-      {"a", "æ", true},    {"e", "ɛ", true},    {"i", "ɪ", true},    {"o", "ɒ", true},    {"u", "ʌ", true},
-      {"é", "eɪ", true},   {"è", "ɛ", true},    {"à", "ɑː", true},   {"ü", "yː", true},   {"ö", "øː", true}};
+      {"th", "θ", false}, {"sh", "ʃ", false}, {"ch", "tʃ", false}, {"ng", "ŋ", false}, {"ck", "k", false},
+      {"wh", "w", false}, {"c", "k", false},  {"x", "ks", false},  {"ee", "iː", true}, {"ea", "iː", true},
+      {"oo", "uː", true}, {"ou", "aʊ", true}, {"ai", "eɪ", true},  {"oa", "əʊ", true}, {"io", "aɪə", true},
+      {"a", "æ", true},   {"e", "ɛ", true},   {"i", "ɪ", true},    {"o", "ɒ", true},   {"u", "ʌ", true},
+      {"é", "eɪ", true},  {"è", "ɛ", true},   {"à", "ɑː", true},   {"ü", "yː", true},  {"ö", "øː", true}};
   std::string out = "/";
   unsigned vowels = 0;
   for (size_t i = 0; i < w.size();) {
@@ -194,18 +195,18 @@ SynthDictionary::SynthDictionary(uint64_t words, uint64_t seed) : words_(words),
     uint32_t share;
   };
   static constexpr Plan kPlans[] = {
-      {kPlain, 1, 0, 200},    {kPlain, 2, 0, 3000},   {kPlain, 3, 0, 3000},  {kPlain, 5, 0, 300},
-      {kCapital, 2, 0, 400},  {kCapital, 3, 0, 400},  {kAccent, 2, 0, 100},  {kAccent, 3, 0, 100},
-      {kPhrase, 1, 1, 100},   {kPhrase, 1, 2, 300},   {kPhrase, 2, 2, 400},  {kPhrase, 2, 3, 300},
-      {kPhrase, 3, 2, 200},   {kHyphen, 1, 2, 100},   {kHyphen, 2, 2, 200},  {kPlain, 4, 0, 0}};  // the rest
+      {kPlain, 1, 0, 200},   {kPlain, 2, 0, 3000},  {kPlain, 3, 0, 3000}, {kPlain, 5, 0, 300},
+      {kCapital, 2, 0, 400}, {kCapital, 3, 0, 400}, {kAccent, 2, 0, 100}, {kAccent, 3, 0, 100},
+      {kPhrase, 1, 1, 100},  {kPhrase, 1, 2, 300},  {kPhrase, 2, 2, 400}, {kPhrase, 2, 3, 300},
+      {kPhrase, 3, 2, 200},  {kHyphen, 1, 2, 100},  {kHyphen, 2, 2, 200}, {kPlain, 4, 0, 0}};  // the rest
   uint64_t begin = 0;
   for (const Plan &p : kPlans) {
     Class c{p.shape, p.first, p.second, begin, 0, 0, 0};
     c.capacity = wordCapacity(p.first, p.shape == kAccent) * (p.second ? wordCapacity(p.second) : 1);
     c.key = mix(seed ^ (uint64_t(p.shape) << 40 | uint64_t(p.first) << 32 | p.second));
     const uint64_t left = words - begin;
-    c.count = p.share ? std::min({words / 10000 * p.share + words % 10000 * p.share / 10000, c.capacity / 2, left})
-                      : left;
+    c.count =
+        p.share ? std::min({words / 10000 * p.share + words % 10000 * p.share / 10000, c.capacity / 2, left}) : left;
     classes_.push_back(c);
     begin += c.count;
   }
@@ -256,8 +257,8 @@ void SynthDictionary::entry(uint64_t i, SynthEntry &out) const {
   out.headword = word(*c, v);
   Draw d{mix(seed_ * 0x2545F4914F6CDD1Dull ^ i)};
   // Mostly nouns, as in a real dictionary; phrases always.
-  static constexpr WordClass kClasses[] = {kNoun, kNoun, kNoun, kNoun, kNoun, kVerb, kVerb, kAdjective, kAdjective,
-                                           kAdverb};
+  static constexpr WordClass kClasses[] = {kNoun, kNoun, kNoun,      kNoun,      kNoun,
+                                           kVerb, kVerb, kAdjective, kAdjective, kAdverb};
   const WordClass wc = c->shape == kPhrase || c->shape == kHyphen ? kNoun : kClasses[d.below(10)];
   out.pronunciation = pronounce(out.headword) + " " + std::string(kClassNames[wc]);
   out.translations.clear();
