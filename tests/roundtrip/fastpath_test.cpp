@@ -1,4 +1,5 @@
-// The decoder's fast paths against its plain paths. Every layout the round
+// The decoder's fast paths against its plain paths, and the dense sample
+// points they start from read back from the file. Every layout the round
 // trip compiles (each version, byte and Unicode text, with and without fast
 // tables, stored lengths and jump fields), with dense sample points every
 // two words and, from version 618, a secondary index, is opened twice, the
@@ -14,12 +15,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "tarvik/decoder.h"
 #include "tarvik/errors.h"
+#include "tarvik/locale.h"
 #include "tests/decoder/DictFixture.h"
 #include "tests/roundtrip/RoundTripSource.h"
 #include "tests/testsupport/TestSupport.h"
@@ -67,6 +71,53 @@ struct Rng {
   uint32_t next() { return x ^= x << 13, x ^= x >> 17, x ^= x << 5; }
   uint32_t below(uint32_t n) { return n ? next() % n : 0; }
 };
+
+// The resources of a database image as its directory lists them, and the
+// image made again of them (readers interpret nothing of the header).
+struct Image {
+  struct Resource {
+    uint32_t type;
+    uint16_t number;
+    trvtools::Bytes bytes;
+  };
+  std::vector<Resource> resources;
+
+  static Image of(const trvtools::Bytes &file) {
+    Image out;
+    const auto be = [&](size_t at, int n) {
+      uint32_t v = 0;
+      for (int k = 0; k < n; ++k) v = v << 8 | file.at(at + size_t(k));
+      return v;
+    };
+    const uint32_t count = be(76, 2);
+    for (uint32_t i = 0; i < count; ++i) {
+      const size_t at = 78 + 10 * size_t(i);
+      const uint32_t offset = be(at + 6, 4), end = i + 1 < count ? be(at + 16, 4) : uint32_t(file.size());
+      out.resources.push_back({be(at, 4), uint16_t(be(at + 4, 2)), {file.begin() + offset, file.begin() + end}});
+    }
+    return out;
+  }
+  Resource *find(uint32_t type, uint16_t number) {
+    for (Resource &r : resources)
+      if (r.type == type && r.number == number) return &r;
+    return nullptr;
+  }
+  trvtools::Bytes build() const {
+    trvtools::ResourceDbWriter w("fast");
+    for (const Resource &r : resources) w.add(r.type, r.number, r.bytes);
+    return w.build();
+  }
+};
+
+uint32_t be32(const trvtools::Bytes &b, size_t at) {
+  return uint32_t(b.at(at)) << 24 | uint32_t(b.at(at + 1)) << 16 | uint32_t(b.at(at + 2)) << 8 | b.at(at + 3);
+}
+
+// The bit address of a stream's next unread bit.
+uint32_t addressOf(const CompressedData &s) {
+  if (s.bitCount) return (s.page << 18) + ((s.position - 1) << 3) + (8u - s.bitCount);
+  return s.current.block ? (s.page << 18) + (s.position << 3) : 0;
+}
 
 class FastPaths : public ::testing::TestWithParam<Config> {
  protected:
@@ -131,6 +182,7 @@ class FastPaths : public ::testing::TestWithParam<Config> {
     ExtractorClose(&fast);
     ExtractorClose(&plain);
   }
+  void compareSeries(int operations);
 };
 
 // One operation on a context; returns its code and sets out to what it handed out.
@@ -143,10 +195,11 @@ struct Operation {
   }
 };
 
-TEST_P(FastPaths, AnswerAsThePlainPaths) {
+// The same random series on both contexts, compared after every operation.
+void FastPaths::compareSeries(int operations) {
   Rng rng;
   std::string history;
-  for (int step = 0; step < kOperations; ++step) {
+  for (int step = 0; step < operations; ++step) {
     const int32_t words = int32_t(plain.wordCount), items = int32_t(plain.secondaryCount);
     const int32_t span = plain.filterState ? items : words;
     Operation op{int(rng.below(16)), int(rng.below(uint32_t(span) + 4)) - 2, int(rng.below(6)), 0, 0, 0};
@@ -226,8 +279,143 @@ TEST_P(FastPaths, AnswerAsThePlainPaths) {
     ASSERT_EQ(after[0], after[1]) << "after operation " << step << ": " << op.name() << "\n(the fast side first)\n"
                                   << history.substr(history.size() > 4000 ? history.size() - 4000 : 0);
   }
+}
+
+TEST_P(FastPaths, AnswerAsThePlainPaths) {
+  ASSERT_NO_FATAL_FAILURE(compareSeries(kOperations));
   EXPECT_GT(trv::decoder::fastSearchesTaken(&fast), 100) << "the fast paths took part";
   EXPECT_EQ(trv::decoder::fastSearchesTaken(&plain), 0);
+}
+
+// The dense points as written, read from the file's bytes by the test's
+// own parser and checked against what the plain walk decodes: each point
+// names the records its word begins at, keys its word's first bytes, has a
+// key that sorts after the word before it, and the starts tie the points to
+// the quick-access entries.
+TEST_P(FastPaths, DensePointsAreWhatTheWordsSay) {
+  const std::string file = trvtest::readFile(dir.path() + "fast.prc");
+  Image image = Image::of(trvtools::Bytes(file.begin(), file.end()));
+  const bool split = plain.version >= 615;
+  for (bool secondary : {false, true}) {
+    if (secondary && !plain.hasSecondaryIndex) continue;
+    SCOPED_TRACE(secondary ? "secondary index" : "word list");
+    const uint32_t type = secondary ? trvtools::fourcc("Isub") : trvtools::fourcc("Qsub");
+    const Image::Resource *head = image.find(type, 0);
+    ASSERT_NE(head, nullptr);
+    const uint32_t entries = be32(head->bytes, 4), perPage = be32(head->bytes, 8), size = be32(head->bytes, 12);
+    const uint32_t quick = be32(head->bytes, 20);
+    EXPECT_EQ(be32(head->bytes, 0), 1u);
+    EXPECT_EQ(size, secondary || split ? 20u : 16u);
+    // What the plain walk sees: each entry's text, where its record begins,
+    // and (secondary) its first value.
+    std::vector<std::string> texts;
+    std::vector<uint32_t> first, second;
+    ExtractorPositionReset(&plain);
+    const uint32_t count = secondary ? plain.secondaryCount : plain.wordCount;
+    for (uint32_t n = 0; n < count; ++n) {
+      if (secondary) {
+        const uint32_t at = addressOf(plain.secondaryTextStream);
+        ASSERT_EQ(ExtractorGetNextSI(&plain), kTrvOk);
+        texts.emplace_back(reinterpret_cast<const char *>(plain.secondaryText));
+        first.push_back(uint32_t(plain.firstValue));
+        second.push_back(at);
+      } else {
+        const uint8_t *w;
+        ASSERT_EQ(ExtractorDecodeNextWord(&plain, TRV_DECODE_SKIP, &w), kTrvOk);
+        texts.emplace_back(reinterpret_cast<const char *>(w));
+        first.push_back(plain.articleStream.start);
+        second.push_back(plain.wordStream.start);
+      }
+    }
+    std::vector<uint32_t> numbers;
+    for (uint32_t i = 0; i < entries; ++i) {
+      const Image::Resource *page = image.find(type, uint16_t(1 + i / perPage));
+      ASSERT_NE(page, nullptr) << i;
+      const size_t at = (i % perPage) * size;
+      const uint32_t n = be32(page->bytes, at);
+      ASSERT_LT(n, count);
+      ASSERT_TRUE(numbers.empty() || n > numbers.back()) << i;
+      numbers.push_back(n);
+      EXPECT_EQ(be32(page->bytes, at + 4), first[n]) << "point " << i << " at " << n;
+      if (size == 20) {
+        EXPECT_EQ(be32(page->bytes, at + 8), second[n]) << "point " << i << " at " << n;
+      }
+      std::string key(page->bytes.begin() + long(at + size - 8), page->bytes.begin() + long(at + size));
+      key.resize(std::strlen(key.c_str()));
+      const std::string &t = texts[n];
+      size_t cut = std::min<size_t>(t.size(), 8);
+      if (secondary || plain.isUnicode)
+        while (cut > 0 && cut < t.size() && (uint8_t(t[cut]) & 0xC0) == 0x80) --cut;
+      EXPECT_EQ(key, t.substr(0, cut)) << "point " << i;
+      if (n == 0) continue;
+      const auto *k8 = reinterpret_cast<const uint8_t *>(key.c_str());
+      const auto *p8 = reinterpret_cast<const uint8_t *>(texts[n - 1].c_str());
+      if (secondary || plain.isUnicode) {
+        const std::u16string k = trvtest::widen(key), prev = trvtest::widen(texts[n - 1]);
+        EXPECT_GT(int16_t(StrWCMP(reinterpret_cast<const uint16_t *>(k.c_str()),
+                                  reinterpret_cast<const uint16_t *>(prev.c_str()), plain.compareTable)),
+                  0)
+            << "point " << i;
+      } else {
+        EXPECT_GT(int16_t(StrCMP(k8, p8, plain.compareData[0].data)), 0) << "point " << i;
+      }
+    }
+    // Start j: the first point after quick-access entry j - 1.
+    const int32_t filter = secondary ? 1 : 0;
+    ASSERT_EQ(ExtractorSetFilterState(&plain, &filter), kTrvOk);
+    for (uint32_t j = 0; j <= quick; ++j) {
+      int64_t after = -1;
+      if (j > 0) {
+        int32_t number;
+        ASSERT_EQ(ExtractorQAGetItemIndex(&plain, int32_t(j - 1), &number), kTrvOk);
+        after = number;
+      }
+      const uint32_t want = uint32_t(std::upper_bound(numbers.begin(), numbers.end(), after,
+                                                      [](int64_t a, uint32_t n) { return a < int64_t(n); }) -
+                                     numbers.begin());
+      EXPECT_EQ(be32(head->bytes, 24 + 4 * size_t(j)), want) << "start " << j;
+    }
+    const int32_t none = 0;
+    ExtractorSetFilterState(&plain, &none);
+  }
+}
+
+// A dense index that does not fit what it claims is passed over: the
+// searches take the plain paths and answer as they do.
+TEST_P(FastPaths, DamagedDensePointsArePassedOver) {
+  const uint32_t qsub = trvtools::fourcc("Qsub"), isub = trvtools::fourcc("Isub");
+  const struct {
+    const char *name;
+    uint32_t type;
+    void (*damage)(Image &, uint32_t type);
+  } kDamages[] = {
+      {"a page one byte short", qsub, [](Image &m, uint32_t t) { m.find(t, 1)->bytes.pop_back(); }},
+      {"another entry size", qsub, [](Image &m, uint32_t t) { m.find(t, 0)->bytes[15] ^= 4; }},
+      {"starts out of order", qsub,
+       [](Image &m, uint32_t t) {
+         auto &h = m.find(t, 0)->bytes;
+         std::swap_ranges(h.begin() + 28, h.begin() + 32, h.begin() + 32);
+         h[31] = 0xFF;
+       }},
+      {"another quick-access count", qsub, [](Image &m, uint32_t t) { m.find(t, 0)->bytes[23] ^= 1; }},
+      {"no header", qsub, [](Image &m, uint32_t t) { m.find(t, 0)->type = trvtools::fourcc("Xsub"); }},
+      {"a secondary page missing", isub, [](Image &m, uint32_t t) { m.find(t, 1)->type = trvtools::fourcc("Xsub"); }},
+  };
+  const std::string file = trvtest::readFile(dir.path() + "fast.prc");
+  const trvtools::Bytes original(file.begin(), file.end());
+  for (const auto &d : kDamages) {
+    SCOPED_TRACE(d.name);
+    Image image = Image::of(original);
+    if (!image.find(d.type, 0)) continue;  // no secondary index in this layout
+    d.damage(image, d.type);
+    dir.write("fast.prc", image.build());
+    for (ExtractorContext *ctx : {&fast, &plain}) ExtractorClose(ctx);
+    for (auto [ctx, rec] : {std::pair{&fast, &fastRec}, std::pair{&plain, &plainRec}})
+      ASSERT_EQ(ExtractorInit(ctx, identifier("fast"), record, rec, dir.path().c_str()), kTrvOk);
+    trv::decoder::setFastPaths(&plain, false);
+    EXPECT_FALSE(trv::decoder::hasDensePoints(&fast, d.type == isub));
+    ASSERT_NO_FATAL_FAILURE(compareSeries(300));
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Layouts, FastPaths, ::testing::ValuesIn(kConfigs),
