@@ -67,15 +67,7 @@ std::vector<std::string> expectedWords(size_t extra) {
 }
 
 // Stored bytes of the reader's words as UTF-8 again.
-std::string fromLatin(const std::string &s, bool unicode) {
-  if (unicode) return s;
-  std::string out;
-  for (unsigned char c : s) {
-    if (c < 0x80) out += char(c);
-    else out += char(0xC0 | c >> 6), out += char(0x80 | (c & 0x3F));
-  }
-  return out;
-}
+std::string fromLatin(const std::string &s, bool unicode) { return unicode ? s : trvtest::utf8FromLatin1(s); }
 
 DictReader compile(const DictSource &s, const DictOptions &o) {
   DictBuild b;
@@ -211,14 +203,14 @@ TEST(DictFormat, StreamsSpanPagesAndEndShort) {
     SCOPED_TRACE(unicode ? "unicode" : "bytes");
     DictSource s = german(unicode, 0);
     uint32_t seed = 12345;
-    for (size_t i = 0; i < 6000; ++i) {
+    const auto letters = [&seed](int n) {
       std::string w;
-      for (int k = 0; k < 14; ++k) w += char('a' + ((seed = seed * 1103515245u + 12345u) >> 16) % 26);
-      s.entries.push_back({w,
-                           {piece(3, "Übersetzung Nummer " + std::to_string(i * 7919 % 10007)), piece(10, "x")},
-                           {},
-                           ""});
-    }
+      for (int k = 0; k < n; ++k) w += char('a' + ((seed = seed * 1103515245u + 12345u) >> 16) % 26);
+      return w;
+    };
+    // Random letters: text that no choice of symbols makes short.
+    for (size_t i = 0; i < 6000; ++i)
+      s.entries.push_back({letters(14), {piece(3, "Übersetzung " + letters(8)), piece(10, "x")}, {}, ""});
     DictOptions o;
     o.quickDensity = 16;
     const DictReader r = compile(s, o);

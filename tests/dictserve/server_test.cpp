@@ -176,7 +176,7 @@ TEST_F(DictServe, AnswersEachCommandWithItsCode) {
       {"MATCH ende exact", 501, ""},
       {"SHOW DB", 110, "2 databases present\r\ndeen \"German - English"},
       {"SHOW DATABASES", 110, ""},
-      {"SHOW STRAT", 111, "5 strategies available"},
+      {"SHOW STRAT", 111, "14 strategies available"},
       {"SHOW INFO ende", 112, "words:       8"},
       {"SHOW INFO nope", 550, ""},
       {"SHOW SERVER", 114, "tarvik dict serve test"},
@@ -188,6 +188,24 @@ TEST_F(DictServe, AnswersEachCommandWithItsCode) {
       {"AUTH user secret", 502, ""},
       {"FROB", 500, "command not recognized"},
       {"DEFINE ende \"open", 501, ""},
+      // dictd's abbreviations and strategies.
+      {"D ende apple", 150, "151 \"apple\" ende"},
+      {"m ende prefix hou", 152, "ende \"house\"\r\nende \"houseboat\"\r\n"},
+      {"MATCH ende suffix ouse", 152, "ende \"house\"\r\n."},
+      {"MATCH ende substring ouse", 152, "ende \"house\"\r\nende \"houseboat\"\r\n."},
+      {"MATCH ende re ^h.*e$", 152, "ende \"home\"\r\nende \"hose\"\r\nende \"house\"\r\n."},
+      {"MATCH ende regexp ^ho[ms]e$", 152, "ende \"home\"\r\nende \"hose\"\r\n."},
+      {"MATCH ende re (", 501, "not a regular expression"},
+      {"MATCH ende soundex hows", 152, "ende \"house\""},
+      {"MATCH ende first house", 152, "ende \"house\"\r\n."},
+      {"MATCH ende word house", 152, "ende \"house\"\r\n."},
+      {"MATCH ende last house", 152, "ende \"house\"\r\n."},
+      {"MATCH ende nprefix 1#1#hou", 152, "1 matches found\r\nende \"houseboat\"\r\n."},
+      {"MATCH ende nprefix hou", 501, "SKIP#COUNT#PREFIX"},
+      {"MATCH ende exact HOUSE", 152, "ende \"house\""},
+      {"MATCH ende wild H?USE", 152, "ende \"house\""},
+      {"MATCH ende lev HOUZE", 152, "ende \"house\""},
+      {"DEFINE ende \xF0\xA0\x80\x8B", 552, ""},  // a character beyond U+FFFF that no headword has
   };
   for (const auto &k : kCases) {
     const std::string a = ask(c, k.line);
@@ -201,6 +219,19 @@ TEST_F(DictServe, AnswersEachCommandWithItsCode) {
   }
   EXPECT_EQ(ask(c, "QUIT"), "221 bye\r\n");
   EXPECT_TRUE(c.closedByServer(5000));
+}
+
+// An answer cut at --max-results says so in its status line.
+TEST_F(DictServe, CutAnswersSaySo) {
+  tarvik::serve::ServerCounters counters;
+  tarvik::serve::ResponderSettings settings;
+  settings.maxResults = 2;
+  tarvik::serve::Responder r(*catalogue_, settings, counters);
+  bool quit = false;
+  const std::string cut = r.answer("MATCH * prefix h", quit);
+  EXPECT_EQ(cut.rfind("152 2 matches found (more were left out: this server answers at most 2)\r\n", 0), 0u) << cut;
+  const std::string whole = r.answer("MATCH ende prefix hou", quit);
+  EXPECT_EQ(whole.rfind("152 2 matches found\r\n", 0), 0u) << whole;
 }
 
 TEST_F(DictServe, TextIsDotStuffedAndLongLinesFitTheLimit) {
@@ -248,12 +279,14 @@ TEST_F(DictServe, BadRequestsKeepTheConnection) {
   } kCases[] = {
       {"DEFINE ende \xFF\xFE", 501},
       {"MATCH ende prefix \"ho\xC3\"", 501},
-      {"MATCH * exact \xED\xA0\x80", 501},
+      {"MATCH * exact \xED\xA0\x80", 501},  // an encoded surrogate is no UTF-8
+      {"MATCH * exact \xF0\xA0\x80\x8B", 552},
       {"DEFINE ende a\x01"
        "b",
        501},
       {longCommand, 500},
-      {std::string(tarvik::serve::kMaxLineBytes - 2, ' '), 0},  // a blank line at the limit: no answer
+      {std::string(tarvik::serve::kMaxLineBytes - 2, ' '), 500},  // a blank line at the limit is answered too
+      {"", 500},
       {"\xC3\x28 \xFF", 500},
       {"MATCH * wild \"" + stars + "\"", 501},
       {"DEFINE * " + std::string(1000, 'x'), 552},  // long words within the line limit are looked up
@@ -261,10 +294,6 @@ TEST_F(DictServe, BadRequestsKeepTheConnection) {
       {"MATCH * fuzzy " + std::string(1000, 'x'), 552},
   };
   for (const auto &k : kCases) {
-    if (k.code == 0) {
-      ASSERT_TRUE(c.send(k.line + "\r\n"));
-      continue;
-    }
     std::string a;
     ASSERT_TRUE(c.command(k.line, a)) << k.line;
     EXPECT_EQ(statusCode(a), k.code) << k.line << "\n" << a;

@@ -226,7 +226,8 @@ TEST(DictBuildDamage, AWordListCutShortIsDamage) {
   }
   std::string error;
   ASSERT_TRUE(w.writeFile(dict, &error)) << error;
-  const ToolRun cut = runTarvik({"dict", "fuzzy", dict, "w1zebra"});
+  // Only a description reads the packed list whole; the searches walk the word list.
+  const ToolRun cut = runTarvik({"dict", "info", dict});
   EXPECT_EQ(cut.status, 4) << cut.out << cut.err;
   EXPECT_NE(cut.err.find("packed word list"), std::string::npos) << cut.err;
 }

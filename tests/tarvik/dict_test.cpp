@@ -182,6 +182,67 @@ TEST_F(DictTool, QueriesFromStandardInput) {
   EXPECT_EQ(m.out, "ho?e\thome\nho?e\those\nap*\tapple\n");
 }
 
+// One query that cannot be asked, or finds nothing, never ends a batch: each
+// line of standard input gets its answer line, and each failure one line of
+// standard error that shows the query safely (control bytes escaped, a long
+// query cut short).
+TEST_F(DictTool, BadQueriesNeverEndABatch) {
+  ASSERT_EQ(build_->status, 0) << build_->err;
+  const std::string huge(100000, 'q');
+  const struct {
+    std::vector<std::string> args;
+    std::string input;
+    size_t answers;
+    std::vector<std::string> errors;  // in order, one line each
+  } kCases[] = {
+      {{"lookup", "--json"}, "house\n\xFF\xFE bad\nhome\n", 3, {"the word '\\xFF\\xFE bad' is not UTF-8 text"}},
+      {{"fuzzy", "--json"}, "hous\n" + std::string(70, 'a') + "\nhome\n", 3, {"is too long for an edit distance"}},
+      {{"match", "--json", "-s", "re"}, "^hou\n(\nho.e\n", 3, {"is not a regular expression"}},
+      {{"match", "--json"}, "ho*\n" + huge + "\nap*\n", 3, {"nothing matches 'qqqq"}},
+      {{"match"}, "h\x1B[31m*\nap*\n", 1, {"nothing matches 'h\\x1B[31m*'"}},
+  };
+  for (const auto &c : kCases) {
+    std::vector<std::string> args{"dict"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    args.push_back(dict());
+    const ToolRun r = runWithInput(args, dir_->write("batch.txt", bytesOf(c.input)));
+    EXPECT_EQ(r.status, 1) << c.args[0] << r.err.substr(0, 300);
+    EXPECT_EQ(lines(r.out).size(), c.answers) << c.args[0] << r.out.substr(0, 300);
+    if (c.args.size() > 1 && c.args[1] == "--json") {
+      for (const std::string &l : lines(r.out)) EXPECT_TRUE(nlohmann::json::parse(l).is_array()) << l;
+    }
+    EXPECT_EQ(r.out.find('\x1B'), std::string::npos) << c.args[0];
+    EXPECT_EQ(r.err.find('\x1B'), std::string::npos) << c.args[0];
+    EXPECT_LT(r.err.size(), 500u) << c.args[0];
+    const std::vector<std::string> errors = lines(r.err);
+    ASSERT_EQ(errors.size(), c.errors.size()) << r.err;
+    for (size_t i = 0; i < errors.size(); ++i)
+      EXPECT_NE(errors[i].find(c.errors[i]), std::string::npos) << errors[i];
+  }
+}
+
+// Colours on a terminal, unless the user asks for none (NO_COLOR, a dumb
+// terminal); --color always and never decide whatever the terminal is.
+TEST_F(DictTool, ColoursOnlyWhereWanted) {
+  ASSERT_EQ(build_->status, 0) << build_->err;
+  if (access("/usr/bin/script", X_OK) != 0) GTEST_SKIP() << "no script(1) to run the tool on a terminal";
+  if (std::getenv("TARVIK_RUN") && *std::getenv("TARVIK_RUN")) GTEST_SKIP() << "the terminal is the host's";
+  const struct {
+    std::string environment, option;
+    bool colour;
+  } kCases[] = {{"TERM=xterm", "", true},           {"TERM=xterm NO_COLOR=1", "", false},
+                {"TERM=dumb", "", false},           {"TERM=xterm NO_COLOR=1", "--color=always", true},
+                {"TERM=xterm", "--color=never", false}};
+  for (const auto &c : kCases) {
+    const std::string command = "env " + c.environment + " " + TARVIK_PROGRAM + " dict lookup " + c.option + " " +
+                                dict() + " house";
+    const trvtest::ProgramRun r = trvtest::runProgram("/usr/bin/script", {"-qec", command, "/dev/null"});
+    EXPECT_EQ(r.status, 0) << command << r.out;
+    EXPECT_NE(r.out.find("house"), std::string::npos) << command << r.out;
+    EXPECT_EQ(r.out.find("\033[1m") != std::string::npos, c.colour) << command << r.out;
+  }
+}
+
 TEST_F(DictTool, ListFromAWordOrANumber) {
   ASSERT_EQ(build_->status, 0) << build_->err;
   const ToolRun all = runTarvik({"dict", "list", dict()});
@@ -196,7 +257,6 @@ TEST_F(DictTool, ListFromAWordOrANumber) {
       {{"--from", "house", "--count", "1"}, "5\thouse\n"},
       {{"--from", "zebra"}, ""},
       {{"-n", "6"}, "6\thouse music\n"},
-      {{"-n", "7"}, ""},
       {{"--secondary"}, "0\tcolor\tcolour\n"},
       {{"--secondary", "--from", "d"}, ""},
   };
@@ -207,9 +267,15 @@ TEST_F(DictTool, ListFromAWordOrANumber) {
     EXPECT_EQ(r.status, 0) << c.options[0] << r.err;
     EXPECT_EQ(r.out, c.out) << c.options[0] << " " << (c.options.size() > 1 ? c.options[1] : "");
   }
+  // A number past the last word names no word.
+  const ToolRun past = runTarvik({"dict", "list", dict(), "-n", "7"});
+  EXPECT_EQ(past.status, 1);
+  EXPECT_EQ(past.out, "");
+  EXPECT_NE(past.err.find("has 7 words: there is no word 7"), std::string::npos) << past.err;
 }
 
-// Wildcards over the word list against a brute-force model over every word.
+// Wildcards over the word list against a brute-force model over every word
+// (the headwords and the other written form "color").
 bool model(const std::string &p, const std::string &w) {
   if (p.empty()) return w.empty();
   if (p[0] == '*') return model(p.substr(1), w) || (!w.empty() && model(p, w.substr(1)));
@@ -220,11 +286,11 @@ bool model(const std::string &p, const std::string &w) {
 
 TEST_F(DictTool, MatchAgreesWithAModel) {
   ASSERT_EQ(build_->status, 0) << build_->err;
-  const std::vector<std::string> words = {"apple", "colour", "Hello!", "home", "hose", "house", "house music"};
-  for (const char *pattern : {"ho*", "ho?se", "*e", "house*", "?o*", "h*o*", "x*", "*", "house", "hel*"}) {
+  const std::vector<std::string> words = {"apple", "color", "colour", "Hello!", "home", "hose", "house", "house music"};
+  for (const char *pattern : {"ho*", "ho?se", "*e", "house*", "?o*", "h*o*", "x*", "*", "house", "hel*", "h?llo"}) {
     std::string expected;
     for (const std::string &w : words)
-      if (model(pattern, w)) expected += w + "\n";
+      if (model(pattern, w) || (w == "Hello!" && model(pattern, "Hello"))) expected += w + "\n";
     const ToolRun r = runTarvik({"dict", "match", dict(), pattern});
     EXPECT_EQ(r.out, expected) << pattern;
     EXPECT_EQ(r.status, expected.empty() ? 1 : 0) << pattern;
@@ -472,9 +538,10 @@ TEST(DictToolCollation, EntriesThatDifferInCaseOrPunctuationAllAnswer) {
     EXPECT_EQ(r.status, 0) << c.query << r.err;
     EXPECT_EQ(wordsOf(r.out), c.words) << c.query;
   }
-  // Marks still match only themselves in a pattern.
-  EXPECT_EQ(runTarvik({"dict", "match", dict, "hello!"}).out, "Hello!\n");
-  EXPECT_EQ(runTarvik({"dict", "match", dict, "co-*"}).out, "co-op\n");
+  // A pattern folds marks away as a lookup does.
+  EXPECT_EQ(runTarvik({"dict", "match", dict, "hello!"}).out, "Hello!\nHello?\nhello\n");
+  EXPECT_EQ(runTarvik({"dict", "match", dict, "co-*"}).out, "co-op\ncoop\n");
+  EXPECT_EQ(runTarvik({"dict", "match", dict, "h?llo"}).out, "Hello!\nHello?\nhello\n");
 }
 
 // Several dictionaries through the merger: two English-German dictionaries
@@ -593,17 +660,33 @@ TEST_F(DictToolMerge, ListMatchAndFuzzyShowEachWordOnce) {
   EXPECT_EQ(info.out.rfind("merge:              2 dictionaries\nwords:              10 ", 0), 0u) << info.out;
 }
 
-TEST_F(DictToolMerge, DictionariesOfDifferentPairsAreRefused) {
+// Dictionaries of several pairs are answered pair by pair, each pair merged;
+// only a list, which is of one pair, refuses them.
+TEST_F(DictToolMerge, DictionariesOfSeveralPairsAreAnsweredPairByPair) {
   const std::string de = dir_->path() + "de/deen.prc";
-  for (const std::vector<std::string> &args :
-       std::vector<std::vector<std::string>>{{"dict", "lookup", "-d", a(), "-d", de, "house"},
-                                             {"dict", "info", "-d", de, "-d", b()},
-                                             {"dict", "list", "-d", dir_->path() + "en", "-d", dir_->path() + "de"}}) {
-    const ToolRun r = runTarvik(args);
-    EXPECT_EQ(r.status, 3) << args[1] << r.err;
-    EXPECT_TRUE(oneLine(r.err)) << r.err;
-    EXPECT_NE(r.err.find("not of one language pair"), std::string::npos) << r.err;
-  }
+  const std::vector<std::string> both = {"-d", dir_->path() + "en", "-d", dir_->path() + "de"};
+  auto with = [&](std::vector<std::string> args, const std::vector<std::string> &tail) {
+    args.insert(args.begin() + 2, both.begin(), both.end());
+    args.insert(args.end(), tail.begin(), tail.end());
+    return runTarvik(args);
+  };
+  const ToolRun look = with({"dict", "lookup", "--json"}, {"house", "Haus"});
+  ASSERT_EQ(look.status, 0) << look.err;
+  const std::vector<std::string> out = lines(look.out);
+  ASSERT_EQ(out.size(), 2u) << look.out;
+  std::set<std::string> dicts;
+  for (const auto &r : nlohmann::json::parse(out[0])) dicts.insert(r["dict"].get<std::string>());
+  EXPECT_EQ(dicts.size(), 2u) << out[0];  // the English-German pair, merged
+  const auto haus = nlohmann::json::parse(out[1]);
+  ASSERT_FALSE(haus.empty());
+  EXPECT_EQ(haus[0]["definition"], "Haus\nhouse") << out[1];  // the German-English dictionary
+  const ToolRun info = with({"dict", "info"}, {});
+  EXPECT_EQ(info.status, 0) << info.err;
+  EXPECT_NE(info.out.find("\nmerge:              1 dictionary\n"), std::string::npos) << info.out;
+  const ToolRun list = with({"dict", "list"}, {});
+  EXPECT_EQ(list.status, 3) << list.err;
+  EXPECT_TRUE(oneLine(list.err)) << list.err;
+  EXPECT_NE(list.err.find("language pairs"), std::string::npos) << list.err;
   // One dictionary given with -d is read directly, as DICT.
   EXPECT_EQ(runTarvik({"dict", "lookup", "-d", a(), "house"}).out, runTarvik({"dict", "lookup", a(), "house"}).out);
 }

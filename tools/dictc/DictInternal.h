@@ -2,9 +2,13 @@
 #ifndef TARVIK_TOOLS_DICTC_INTERNAL_H
 #define TARVIK_TOOLS_DICTC_INTERNAL_H
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
+#include <deque>
+#include <functional>
 #include <map>
+#include <mutex>
 #include <set>
 #include <string>
 #include <string_view>
@@ -18,6 +22,8 @@ namespace trvtools::dictc {
 
 constexpr size_t kMaxResource = 65535;
 constexpr size_t kMaxResources = 65535;
+constexpr size_t kMaxStreamPages = 16384;  // a bit address has 14 bits of page number
+constexpr uint64_t kMaxDatabase = 0xFFFFFFFF;  // resource offsets are 32-bit
 constexpr size_t kMaxPiece = 255;   // the decoder's piece buffer holds 255 bytes and the terminator
 constexpr size_t kMaxWord = 1023;   // well inside the decoder's word buffers
 constexpr size_t kMaxShared = 254;  // the prefix code's byte is shared + 1
@@ -59,48 +65,107 @@ struct TreeHeader {
   std::string prefix, suffix;  // stored bytes, at most 31 each
 };
 
-// Symbol counts of one coded tree. Texts are split into whole UTF-8
-// characters (chars) or bytes; every text ends with the symbol "\0".
-class SymbolCounts {
+// The texts one coded tree codes, as its symbol choice sees them. Units are
+// whole UTF-8 characters (chars) or bytes; every text ends with the unit
+// "\0". All texts count towards the units, so that any of them can be
+// coded; a sample of them, each distinct text once with how often it
+// occurs, is what longer symbols are chosen from. A tree of given symbols
+// (the shared-prefix lengths) has no units and no choice.
+class TreeTexts {
  public:
-  explicit SymbolCounts(bool chars = false) : chars_(chars) {}
-  void addText(std::string_view text, uint64_t times = 1);
-  void addSymbol(const std::string &symbol, uint64_t times = 1) { counts_[symbol] += times; }
+  explicit TreeTexts(bool chars = false) : chars_(chars) {}
+  void addUnits(std::string_view text, uint64_t times = 1);
+  void addSample(std::string_view text, uint64_t times = 1);
+  void addText(std::string_view text, uint64_t times = 1) { addUnits(text, times), addSample(text, times); }
+  void addUnit(const std::string &unit, uint64_t times) { units_[unit] += times; }
+  void addSymbol(const std::string &symbol, uint64_t times = 1) { units_[symbol] += times, given_ = true; }
+  // Adds other's counts and sample; other is left empty.
+  void merge(TreeTexts &&other);
+  // The same units, and of the sample about maxBytes of distinct texts,
+  // picked by their bytes alone.
+  TreeTexts thinned(uint64_t maxBytes) const;
   bool chars() const { return chars_; }
-  const std::map<std::string, uint64_t> &counts() const { return counts_; }
+  bool given() const { return given_; }
+  const std::map<std::string, uint64_t> &units() const { return units_; }
+  const std::unordered_map<std::string_view, uint64_t> &sample() const { return sample_; }
+  uint64_t sampleBytes() const { return sampleBytes_; }           // distinct texts, end bytes included
+  uint64_t sampleWeightBytes() const { return sampleWeightBytes_; }  // each as often as it occurs
 
  private:
-  bool chars_;
-  std::map<std::string, uint64_t> counts_;
+  bool chars_, given_ = false;
+  std::map<std::string, uint64_t> units_;
+  std::deque<std::string> arena_;  // the sample's texts; a deque keeps them in place
+  std::unordered_map<std::string_view, uint64_t> sample_;
+  uint64_t sampleBytes_ = 0, sampleWeightBytes_ = 0;
 };
+
+// Work space of a parse, kept between texts.
+struct ParseScratch {
+  std::vector<uint64_t> best;
+  std::vector<int32_t> choice;
+  std::vector<uint32_t> symbols;
+};
+
+// The symbols of a tree as a trie: a parse finds every symbol that starts
+// at a text position in one walk.
+class SymbolTrie {
+ public:
+  void build(const std::vector<std::string> &symbols);
+  // The symbols of text and its end byte of least total cost (cost[i] for
+  // symbol i), ties to the longer symbol; false when no parse exists.
+  bool parse(std::string_view text, const std::vector<uint32_t> &cost, std::vector<uint32_t> &out,
+             ParseScratch &scratch) const;
+
+ private:
+  uint32_t child(uint32_t node, uint8_t byte) const;
+  std::vector<int32_t> terminal_;  // per node: the symbol ending there, or -1
+  std::vector<uint32_t> lengthOf_;
+  std::array<uint32_t, 256> root_{};
+  std::vector<uint64_t> slots_;  // (node << 8 | byte) + 1 in the high half, the child in the low
+  size_t mask_ = 0;
+};
+
+constexpr size_t kMaxTreeBody = kMaxResource - 84;  // a tree resource less its header
+constexpr size_t kMaxFastRecords = (kMaxResource - 1024) / 12;  // records of a fast table
+
+// What one tree can hold of chosen symbols.
+struct SymbolLimits {
+  size_t maxSymbols;      // all symbols, the units included
+  size_t maxBody;         // bytes of symbols and nodes
+  size_t nodeBytes;       // bytes of a node
+  size_t symbolOverhead;  // bytes a symbol costs besides its own: its node and fast-table record
+  double scale;           // texts coded for each text of the sample
+  bool utf8;              // symbols are whole UTF-8 characters, or lie inside one
+};
+// The units and the chosen longer symbols, in no particular order.
+std::vector<std::string> chooseSymbols(const TreeTexts &texts, const SymbolLimits &limits);
+// Weights of symbols from least-cost parses of the sample; symbols no
+// parse uses are dropped, but never a unit.
+std::map<std::string, uint64_t> symbolWeights(const TreeTexts &texts, std::vector<std::string> symbols,
+                                              double scale);
 
 struct CodedTree {
   Bytes resource;  // "TREE" (or "Ittr", "Isht")
   Bytes fast;      // "Tfst", empty when not written
   bool chars = false;
   unsigned longest = 0;
-  std::map<std::string, std::pair<uint32_t, unsigned>> codes;  // symbol -> code value, length
-  // The same for symbols of up to 3 bytes, by packedSymbol: one hash lookup
-  // a symbol while a large dictionary is encoded.
-  std::unordered_map<uint32_t, std::pair<uint32_t, unsigned>> shortCodes;
-  static uint32_t packedSymbol(std::string_view s) {
-    uint32_t v = uint32_t(s.size()) << 24;
-    for (size_t k = 0; k < s.size(); ++k) v |= uint32_t(uint8_t(s[k])) << (8 * k);
-    return v;
-  }
-  // Writes text and the end symbol. Every symbol must have a code.
-  void encode(std::string_view text, MsbBitWriter &out) const;
-  void encodeSymbol(std::string_view symbol, MsbBitWriter &out) const;
-  uint64_t bits(std::string_view text) const;
+  std::vector<std::string> symbols;  // by symbol number
+  std::vector<uint32_t> code;        // code value of each symbol
+  std::vector<uint32_t> length;      // its length in bits
+  SymbolTrie trie;
+  // Writes text and the end symbol in the symbols of least total length.
+  // Every unit of text must be a symbol (texts of the tree's TreeTexts are).
+  void encode(std::string_view text, MsbBitWriter &out, ParseScratch &scratch) const;
+  uint64_t bits(std::string_view text, ParseScratch &scratch) const;
 };
 // Falls back from characters to bytes when the character tree would not fit
 // a resource. Fails only when the limit cannot code the symbols.
-bool buildCodedTree(const SymbolCounts &counts, unsigned limit, bool fast, const TreeHeader &header, CodedTree &out,
+bool buildCodedTree(const TreeTexts &texts, unsigned limit, bool fast, const TreeHeader &header, CodedTree &out,
                     std::string &why);
 // A link or literal tree: the header, then body as it is.
 Bytes plainTree(const TreeHeader &header, std::string_view body);
-// The symbols of text as a coded tree splits it (without the end symbol).
-void splitSymbols(std::string_view text, bool chars, std::vector<std::string_view> &out);
+// Bytes of the UTF-8 character starting with lead.
+size_t utf8Length(uint8_t lead);
 
 // ---- A checked, normalised and sorted source (DictSource.cpp) -----------------
 struct PreparedWord {
@@ -120,7 +185,7 @@ struct Prepared {
                                               // dictionary, else built from the byte table as the decoder does
   Bytes secondTable;                          // "COMP" 1, may be empty
   std::vector<PreparedWord> words;            // in dictionary order
-  std::map<std::string, uint32_t> firstWord;  // stored text -> number of its first word
+  std::unordered_map<std::string_view, uint32_t> firstWord;  // stored text -> number of its first word
   std::map<unsigned, DictStyle> styles;       // every tree from 3 on
   unsigned treeCount = 3;
   bool headwordIndex = false;
@@ -149,10 +214,53 @@ struct Encoded {
   uint32_t countBits = 0, secondaryCount = 0, headwordIndexBits = 0;
   bool secondary = false, headwordIndex = false;
 };
-// Reports a stage's progress through options.progress at its start (0), every
-// 4096 entries and at its end.
-inline void reportProgress(const DictOptions &opt, const char *stage, size_t done, size_t total) {
-  if (opt.progress && (done % 4096 == 0 || done == total)) opt.progress(stage, done, total);
+// A stage's progress through options.progress: at its start (0), about
+// every 4096 entries as the threads finish theirs, and at its end, always
+// counting up.
+class StageProgress {
+ public:
+  StageProgress(const DictOptions &opt, const char *stage, size_t total);
+  ~StageProgress() { finish(); }
+  StageProgress(const StageProgress &) = delete;
+  StageProgress &operator=(const StageProgress &) = delete;
+  void advance(size_t entries);  // from any thread
+  void finish();
+
+ private:
+  const DictOptions &opt_;
+  const char *stage_;
+  size_t total_, done_ = 0, told_ = 0;
+  bool finished_ = false;
+  std::mutex lock_;
+};
+
+// Runs fn(chunk, begin, end) for the chunks [k * size, (k + 1) * size) of
+// count items, on up to opt.threads threads (0: one per core). Chunks are
+// fixed by size alone, so results kept per chunk and joined in chunk order
+// do not depend on the number of threads.
+void forChunks(const DictOptions &opt, size_t count, size_t size,
+               const std::function<void(size_t chunk, size_t begin, size_t end)> &fn);
+inline size_t chunkCount(size_t count, size_t size) { return (count + size - 1) / size; }
+
+// std::stable_sort on several threads: runs sorted on their own, then merged
+// pairwise. A stable order is one order, however the work was cut.
+template <class T, class Less>
+void parallelStableSort(const DictOptions &opt, std::vector<T> &items, Less less) {
+  const size_t run = std::max<size_t>(4096, (items.size() + 15) / 16);
+  forChunks(opt, items.size(), run, [&](size_t, size_t begin, size_t end) {
+    std::stable_sort(items.begin() + ptrdiff_t(begin), items.begin() + ptrdiff_t(end), less);
+  });
+  std::vector<T> merged(items.size());
+  for (size_t width = run; width < items.size(); width *= 2) {
+    forChunks(opt, items.size(), 2 * width, [&](size_t, size_t begin, size_t end) {
+      const size_t mid = std::min(end, begin + width);
+      std::merge(std::make_move_iterator(items.begin() + ptrdiff_t(begin)),
+                 std::make_move_iterator(items.begin() + ptrdiff_t(mid)),
+                 std::make_move_iterator(items.begin() + ptrdiff_t(mid)),
+                 std::make_move_iterator(items.begin() + ptrdiff_t(end)), merged.begin() + ptrdiff_t(begin), less);
+    });
+    items.swap(merged);
+  }
 }
 
 bool encodeDictionary(const Prepared &dict, const Prepared *pair, const DictOptions &options, Encoded &out,

@@ -13,22 +13,6 @@ namespace fmt = trv::dict;
 
 size_t utf8Length(uint8_t lead) { return lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4; }
 
-void splitSymbols(std::string_view text, bool chars, std::vector<std::string_view> &out) {
-  out.clear();
-  for (size_t i = 0; i < text.size();) {
-    const size_t n = chars ? std::min(utf8Length(uint8_t(text[i])), text.size() - i) : 1;
-    out.push_back(text.substr(i, n));
-    i += n;
-  }
-}
-
-void SymbolCounts::addText(std::string_view text, uint64_t times) {
-  std::vector<std::string_view> symbols;
-  splitSymbols(text, chars_, symbols);
-  for (std::string_view s : symbols) counts_[std::string(s)] += times;
-  counts_[std::string(1, '\0')] += times;
-}
-
 std::vector<unsigned> limitedCodeLengths(const std::vector<uint64_t> &weights, unsigned limit) {
   const size_t n = weights.size();
   if (n == 0 || limit == 0 || (limit < 64 && n > (uint64_t(1) << limit))) return {};
@@ -83,8 +67,8 @@ std::vector<unsigned> limitedCodeLengths(const std::vector<uint64_t> &weights, u
 
 namespace {
 
-constexpr size_t kMaxBody = kMaxResource - fmt::kTreeHeaderSize;
-constexpr size_t kMaxFastRecords = (kMaxResource - fmt::kFastRecordsOffset) / fmt::kFastRecordSize;
+static_assert(kMaxTreeBody == kMaxResource - fmt::kTreeHeaderSize);
+static_assert(kMaxFastRecords == (kMaxResource - fmt::kFastRecordsOffset) / fmt::kFastRecordSize);
 
 Bytes treeHeader(const TreeHeader &h, uint32_t mask, uint8_t nodeSize) {
   Bytes b;
@@ -217,7 +201,7 @@ bool buildFrom(const std::map<std::string, uint64_t> &counts, unsigned limit, bo
   while (nodeSize <= 3 && (symbols.size() - 1) * nodeSize + symbolBytes >= (size_t(1) << (8 * nodeSize - 2)))
     ++nodeSize;
   const size_t body = (symbols.size() - 1) * std::min(nodeSize, 3u) + symbolBytes;
-  if (nodeSize > 3 || body > kMaxBody) {
+  if (nodeSize > 3 || body > kMaxTreeBody) {
     why = "a tree of " + std::to_string(symbols.size()) + " symbols needs " + std::to_string(body) +
           " bytes; a resource holds 65535";
     return false;
@@ -228,32 +212,58 @@ bool buildFrom(const std::map<std::string, uint64_t> &counts, unsigned limit, bo
   out.resource.insert(out.resource.end(), nodes.begin(), nodes.end());
   out.fast.clear();
   if (fast && symbols.size() <= kMaxFastRecords) out.fast = fastTable(symbols);
-  out.codes.clear();
-  out.shortCodes.clear();
+  out.symbols.clear();
+  out.code.clear();
+  out.length.clear();
   out.longest = 0;
   for (const Symbol &s : symbols) {
-    out.codes[s.bytes] = {s.code, s.length};
-    if (s.bytes.size() <= 3) out.shortCodes[CodedTree::packedSymbol(s.bytes)] = {s.code, s.length};
+    out.symbols.push_back(s.bytes);
+    out.code.push_back(s.code);
+    out.length.push_back(s.length);
     out.longest = std::max(out.longest, s.length);
   }
+  out.trie.build(out.symbols);
   return true;
 }
 
 }  // namespace
 
-bool buildCodedTree(const SymbolCounts &counts, unsigned limit, bool fast, const TreeHeader &header, CodedTree &out,
+bool buildCodedTree(const TreeTexts &texts, unsigned limit, bool fast, const TreeHeader &header, CodedTree &out,
                     std::string &why) {
-  std::map<std::string, uint64_t> symbols = counts.counts();
-  if (symbols.empty()) symbols[std::string(1, '\0')] = 0;  // an unused tree still decodes the empty text
-  out.chars = counts.chars();
-  if (buildFrom(symbols, limit, fast, header, out, why)) return true;
-  if (!counts.chars()) return false;
-  // Too many characters for one resource: code their bytes instead.
-  std::map<std::string, uint64_t> bytes;
-  for (const auto &[s, n] : symbols)
-    for (char c : s) bytes[std::string(1, c)] += n;
-  out.chars = false;
-  return buildFrom(bytes, limit, fast, header, out, why);
+  out.chars = texts.chars();
+  if (texts.given() || texts.units().empty()) {
+    std::map<std::string, uint64_t> symbols = texts.units();
+    if (symbols.empty()) symbols[std::string(1, '\0')] = 0;  // an unused tree still decodes the empty text
+    return buildFrom(symbols, limit, fast, header, out, why);
+  }
+  const TreeTexts *source = &texts;
+  TreeTexts bytes(false);
+  size_t unitBytes = 0;
+  for (const auto &[u, n] : texts.units()) unitBytes += u.size();
+  if (texts.chars() && unitBytes + 3 * texts.units().size() > kMaxTreeBody) {
+    // Too many characters for one resource: code their bytes instead.
+    for (const auto &[u, n] : texts.units())
+      for (char c : u) bytes.addUnit(std::string(1, c), n);
+    for (const auto &[t, n] : texts.sample()) bytes.addSample(t, n);
+    source = &bytes;
+    out.chars = false;
+  }
+  // Two MiB of distinct texts are enough for the choice to settle: more
+  // costs time and saves under 0.1%.
+  const TreeTexts thin = source->thinned(uint64_t(1) << 21);
+  source = &thin;
+  const size_t units = source->units().size();
+  const bool tables = fast && units <= kMaxFastRecords;
+  // The sample stands for all texts: a symbol saves what it saves in the
+  // sample times the texts per sampled text.
+  uint64_t all = 0, sampled = 0;
+  for (const auto &[u, n] : source->units()) all += n * u.size();
+  sampled = source->sampleWeightBytes();
+  const double scale = sampled ? std::max(1.0, double(all) / double(sampled)) : 1.0;
+  const SymbolLimits limits{tables ? kMaxFastRecords : SIZE_MAX, kMaxTreeBody, 3,
+                            3 + (tables ? fmt::kFastRecordSize : 0), scale, texts.chars()};
+  std::vector<std::string> chosen = chooseSymbols(*source, limits);
+  return buildFrom(symbolWeights(*source, std::move(chosen), scale), limit, fast, header, out, why);
 }
 
 Bytes plainTree(const TreeHeader &header, std::string_view body) {
@@ -262,31 +272,15 @@ Bytes plainTree(const TreeHeader &header, std::string_view body) {
   return b;
 }
 
-void CodedTree::encodeSymbol(std::string_view symbol, MsbBitWriter &out) const {
-  if (symbol.size() <= 3) {
-    const auto it = shortCodes.find(packedSymbol(symbol));
-    if (it == shortCodes.end()) throw std::out_of_range("a symbol without a code");
-    out.put(it->second.first, it->second.second);
-    return;
-  }
-  const auto &[code, length] = codes.at(std::string(symbol));
-  out.put(code, length);
+void CodedTree::encode(std::string_view text, MsbBitWriter &out, ParseScratch &scratch) const {
+  if (!trie.parse(text, length, scratch.symbols, scratch)) throw std::out_of_range("a text without a parse");
+  for (uint32_t id : scratch.symbols) out.put(code[id], length[id]);
 }
 
-void CodedTree::encode(std::string_view text, MsbBitWriter &out) const {
-  for (size_t i = 0; i < text.size();) {
-    const size_t n = chars ? std::min(utf8Length(uint8_t(text[i])), text.size() - i) : 1;
-    encodeSymbol(text.substr(i, n), out);
-    i += n;
-  }
-  encodeSymbol(std::string_view("\0", 1), out);
-}
-
-uint64_t CodedTree::bits(std::string_view text) const {
-  std::vector<std::string_view> symbols;
-  splitSymbols(text, chars, symbols);
-  uint64_t n = codes.at(std::string(1, '\0')).second;
-  for (std::string_view s : symbols) n += codes.at(std::string(s)).second;
+uint64_t CodedTree::bits(std::string_view text, ParseScratch &scratch) const {
+  if (!trie.parse(text, length, scratch.symbols, scratch)) throw std::out_of_range("a text without a parse");
+  uint64_t n = 0;
+  for (uint32_t id : scratch.symbols) n += length[id];
   return n;
 }
 

@@ -1,13 +1,11 @@
 // tarvik dict info / list: what a dictionary says about itself, and its word
-// list or secondary index from a word or a number.
+// list or secondary index from a word or a number, through the query layer.
 #include <cstdio>
 #include <string>
 #include <vector>
 
-#include "tarvik/errors.h"
 #include "tools/tarvik/DictCommands.h"
-#include "tools/tarvik/DictSet.h"
-#include "tools/tarvik/Dictionary.h"
+#include "tools/tarvik/DictHost.h"
 
 namespace tarvik {
 
@@ -19,13 +17,9 @@ std::string line(const char *label, const std::string &value) {
   return l + value + "\n";
 }
 
-std::string languageText(uint32_t code) {
+std::string languageText(uint32_t code, const std::string &name) {
   if (code == 0) return "none";
-  uint8_t name[64] = {};
-  std::string text = codeLetters(code);
-  if (ExtractorGetDefaultLanguageName(code, 0, name, sizeof name) == 0)
-    text += " (" + std::string(reinterpret_cast<const char *>(name)) + ")";
-  return text;
+  return query::codeLetters(code) + (name.empty() ? "" : " (" + name + ")");
 }
 
 // Continuation lines of a multi-line text, indented under its label.
@@ -40,58 +34,42 @@ std::string indented(const std::string &text, const char *indent) {
   return out + "\n";
 }
 
-std::string describe(Dictionary &dict) {
-  ExtractorContext *ctx = dict.ctx();
-
+std::string describe(query::Session &session, const query::DictionaryInfo &d, int index, std::string &pairProblem) {
+  query::Description info;
+  check(session.describe(index, info));
+  if (pairProblem.empty()) pairProblem = info.pairProblem;
   std::string out;
-  out += line("file", dict.path().file());
-  out += line("identifier", dict.path().id);
-  out += line("format version", std::to_string(ctx->version));
-  uint8_t vers[8] = {};
-  if (ExtractorGetDictionaryVersion(ctx, vers) == 0) {
-    std::string hex;
-    for (const uint8_t b : vers) {
+  out += line("file", d.file);
+  out += line("identifier", d.id);
+  out += line("format version", std::to_string(info.formatVersion));
+  std::string record = "none";
+  if (info.versionRecord) {
+    record.clear();
+    for (const uint8_t b : *info.versionRecord) {
       char buf[4];
-      std::snprintf(buf, sizeof buf, "%s%02X", hex.empty() ? "" : " ", b);
-      hex += buf;
+      std::snprintf(buf, sizeof buf, "%s%02X", record.empty() ? "" : " ", b);
+      record += buf;
     }
-    out += line("version record", hex);
-  } else {
-    out += line("version record", "none");
   }
-  out += line("words", std::to_string(ctx->wordCount));
-  out += line("language", languageText(ctx->language));
-  out += line("pair language", languageText(ctx->pairLanguage));
+  out += line("version record", record);
+  out += line("words", std::to_string(d.wordCount));
+  out += line("language", languageText(d.language, info.languageName));
+  out += line("pair language", languageText(d.pairLanguage, info.pairLanguageName));
   std::string pair = "none";
-  if (ctx->pairDictId != 0)
-    pair = codeLetters(ctx->pairDictId) + (dict.pairProblem().empty() ? " (open)" : " (cannot be opened)");
+  if (d.pairIdentifier != 0) pair = query::codeLetters(d.pairIdentifier) + (info.pairOpens ? " (open)" : " (cannot be opened)");
   out += line("pair dictionary", pair);
-  out += line("text", ctx->isUnicode ? "Unicode (UTF-8)" : "single-byte (code page)");
-  out += line("secondary index",
-              ctx->hasSecondaryIndex ? std::to_string(ctx->secondaryCount) + " items" : std::string("no"));
-  out += line("headword index", ctx->hasHeadwordIndex ? "yes" : "no");
-  out += line("packed word list", ctx->hasPackedWordList ? "yes" : "no");
-  out += line("stored lengths", ctx->speedUp != 0 ? "used" : "not used");
-  out += line("quick-access", std::to_string(ctx->quickIndexCount & 0xFFFF) + " entries");
-  out += line("styles", std::to_string(ctx->treeCount) + " trees");
-  constexpr struct {
-    uint32_t kind;
-    const char *label;
-  } kNames[] = {{TRV_DICT_STRING_FULL_NAME, "full name"},
-                {TRV_DICT_STRING_SHORT_NAME, "short name"},
-                {TRV_DICT_STRING_THEMATIC_NAME, "thematic name"},
-                {TRV_DICT_STRING_PAIR_NAME, "pair name"},
-                {TRV_DICT_STRING_SHORT_PAIR_NAME, "short pair name"},
-                {TRV_DICT_STRING_LANGUAGE_NAME, "language name"},
-                {TRV_DICT_STRING_PAIR_LANGUAGE_NAME, "pair lang. name"},
-                {TRV_DICT_STRING_AUTHOR_NAME, "author"},
-                {TRV_DICT_STRING_SITE_NAME, "site"},
-                {TRV_DICT_STRING_DESCRIPTION, "description"}};
-  for (const auto &n : kNames) out += line(n.label, dict.headerString(n.kind));
-  out += line("information texts", std::to_string(ctx->infoCount));
-  for (int32_t n = 0; n < ctx->infoCount; ++n) {
-    out += "  " + dict.infoName(n) + "\n";
-    out += indented(dict.infoText(n).plain(), "    ");
+  out += line("text", d.unicode ? "Unicode (UTF-8)" : "single-byte (code page)");
+  out += line("secondary index", info.secondaryItems >= 0 ? std::to_string(info.secondaryItems) + " items" : "no");
+  out += line("headword index", info.headwordIndex ? "yes" : "no");
+  out += line("packed word list", info.packedWordList ? "yes" : "no");
+  out += line("stored lengths", info.storedLengths ? "used" : "not used");
+  out += line("quick-access", std::to_string(info.quickAccessEntries) + " entries");
+  out += line("styles", std::to_string(info.styles) + " trees");
+  for (const auto &[label, value] : info.names) out += line(label.c_str(), query::printable(value));
+  out += line("information texts", std::to_string(info.infoTexts.size()));
+  for (const query::InfoText &t : info.infoTexts) {
+    out += "  " + query::printable(t.name) + "\n";
+    out += indented(renderPieces(t.pieces, false), "    ");
   }
   return out;
 }
@@ -99,116 +77,78 @@ std::string describe(Dictionary &dict) {
 int runInfo(const Args &args) {
   const DictChoice choice = chooseDictionaries(args);
   if (args.operands().size() > choice.firstQuery) throw UsageError("too many operands");
-  if (choice.files.size() == 1) {
-    Dictionary dict(choice.files[0]);
-    writeOut(describe(dict));
-    if (!dict.pairProblem().empty()) throw Failure(dict.pairProblem());
-    return 0;
-  }
-  // The merge as a whole, then each dictionary as it describes itself.
-  MergedDictionaries merge(choice.files);
-  std::string out = line("merge", std::to_string(merge.names().size()) + " dictionaries");
-  out += line("words", std::to_string(merge.wordCount()) + " (every dictionary's words together)");
-  out += line("language", languageText(merge.ctx()->thisLanguage));
-  out += line("pair language", languageText(merge.ctx()->pairLanguage));
-  for (size_t d = 0; d < merge.names().size(); ++d)
-    out += line(("dictionary " + std::to_string(d + 1)).c_str(), merge.files()[d] + "  " + merge.names()[d]);
-  std::string problems;
-  for (const std::string &file : merge.files()) {
-    Dictionary dict(file);
-    out += "\n" + describe(dict);
-    if (problems.empty()) problems = dict.pairProblem();
-  }
-  writeOut(out);
-  if (!problems.empty()) throw Failure(problems);
-  return 0;
-}
-
-// The items of the secondary index from item `first`.
-void listSecondary(Dictionary &dict, const Args &args, int64_t count) {
-  ExtractorContext *ctx = dict.ctx();
-  if (!ctx->hasSecondaryIndex) throw Failure(dict.path().file() + ": the dictionary has no secondary index");
-  const int32_t total = int32_t(ctx->secondaryCount);
-  int32_t first = 0;
-  if (auto v = args.value("number")) first = int32_t(parseNumber(*v, 0, INT32_MAX, "-n"));
-  if (auto v = args.value("from")) {
-    const std::u16string text = toUnits(*v, "the word");
-    if (total > 0) {
-      dict.check(ExtractorGetSIByText(ctx, reinterpret_cast<const uint16_t *>(text.c_str())), "secondary search");
-      first = ctx->secondaryIndex;
-      const uint16_t *t = nullptr;
-      dict.check(ExtractorGetCurrentSI(ctx, nullptr, &t, nullptr), "secondary item");
-      // The last item stands for "every item is before it" too.
-      if (first == total - 1 && dict.compare(reinterpret_cast<const char16_t *>(t), text) < 0) first = total;
-    }
-  }
-  std::string out;
-  for (int32_t i = first; i < total && count-- > 0; ++i) {
-    dict.check(ExtractorGetSIByIndex(ctx, i), "secondary item " + std::to_string(i));
-    const uint16_t *text = nullptr;
-    int32_t values = 0;
-    dict.check(ExtractorGetCurrentSI(ctx, nullptr, &text, &values), "secondary item " + std::to_string(i));
-    out += std::to_string(i) + "\t" + toUtf8(text) + "\t";
-    for (int32_t k = 0; k < values; ++k) {
-      int32_t w = -1;
-      dict.check(ExtractorGetCurrentSIValue(ctx, k, &w), "secondary item " + std::to_string(i));
-      out += (k ? ", " : "") + dict.wordAt(w);
-    }
-    out += "\n";
-    if (out.size() > 1 << 16) writeOut(out), out.clear();
-  }
-  writeOut(out);
-}
-
-// The merged word list: each headword once, numbered by its first merged index.
-void listMerged(const Args &args, const DictChoice &choice, int64_t count) {
-  if (args.has("secondary")) throw UsageError("--secondary lists one dictionary's secondary index");
-  MergedDictionaries merge(choice.files);
-  std::string word, previous, out;
-  bool more = false;
-  if (auto v = args.value("from")) {
-    more = merge.seek(toUnits(*v, "the word"), word);
-    // The last headword stands for "every word is before it" too.
-    if (more && merge.compare(toUnits(word, "a headword"), toUnits(*v, "the word")) < 0) more = false;
+  const query::Catalogue &c = *choice.catalogue;
+  query::Session session(c);
+  std::string out, pairProblem;
+  if (c.dictionaries().size() == 1) {
+    out = describe(session, c.dictionaries()[0], 0, pairProblem);
   } else {
-    const int32_t first = args.value("number") ? int32_t(parseNumber(*args.value("number"), 0, INT32_MAX, "-n")) : 0;
-    more = merge.seekIndex(first, word);
-  }
-  for (bool first = true; more && count > 0; more = merge.next(word), first = false) {
-    // A dictionary holding the word twice gives it twice in a row: one headword.
-    if (!first && word == previous) continue;
-    out += std::to_string(merge.currentIndex()) + "\t" + word + "\n";
-    previous = word;
-    --count;
-    if (out.size() > 1 << 16) writeOut(out), out.clear();
+    // Each merge as a whole, then each of its dictionaries as it describes itself.
+    for (size_t g = 0; g < c.groups().size(); ++g) {
+      const query::Group &group = c.groups()[g];
+      int32_t words = 0;
+      for (const int m : group.members) words += c.dictionaries()[m].wordCount;
+      if (g > 0) out += "\n";
+      out += line("merge", std::to_string(group.members.size()) + (group.members.size() == 1 ? " dictionary" : " dictionaries"));
+      out += line("words", std::to_string(words) + " (every dictionary's words together)");
+      query::Description first;
+      check(session.describe(group.members[0], first));
+      out += line("language", languageText(group.language, first.languageName));
+      out += line("pair language", languageText(group.pairLanguage, first.pairLanguageName));
+      for (size_t k = 0; k < group.members.size(); ++k) {
+        const query::DictionaryInfo &d = c.dictionaries()[group.members[k]];
+        out += line(("dictionary " + std::to_string(k + 1)).c_str(), d.file + "  " + query::printable(d.name));
+      }
+      for (const int m : group.members) out += "\n" + describe(session, c.dictionaries()[m], m, pairProblem);
+    }
   }
   writeOut(out);
+  if (!pairProblem.empty()) throw Failure(pairProblem);
+  return 0;
 }
 
 int runList(const Args &args) {
   const DictChoice choice = chooseDictionaries(args);
   if (args.operands().size() > choice.firstQuery) throw UsageError("too many operands");
   if (args.has("from") && args.has("number")) throw UsageError("give either --from or -n");
-  int64_t count = INT64_MAX;
-  if (auto v = args.value("count")) count = parseNumber(*v, 0, INT64_MAX, "--count");
-  if (choice.files.size() > 1) {
-    listMerged(args, choice, count);
-    return 0;
+  size_t count = SIZE_MAX;
+  if (auto v = args.value("count")) count = size_t(parseNumber(*v, 0, INT64_MAX, "--count"));
+  int32_t number = 0;
+  if (auto v = args.value("number")) number = int32_t(parseNumber(*v, 0, INT32_MAX, "-n"));
+  std::optional<std::string_view> from;
+  if (auto v = args.value("from")) from = *v;
+  const query::Catalogue &c = *choice.catalogue;
+  query::Session session(c);
+  const bool secondary = args.has("secondary");
+  if (secondary && c.dictionaries().size() != 1) throw UsageError("--secondary lists one dictionary's secondary index");
+  // A page at a time, so that a long list streams.
+  constexpr size_t kPage = 4096;
+  std::string last;
+  for (bool firstPage = true; count > 0; firstPage = false) {
+    std::vector<query::ListedWord> words;
+    const size_t want = std::min(count, kPage);
+    const query::Status s = secondary ? session.listOtherForms(0, from, number, want, words)
+                                      : session.list(choice.scope, from, number, want, words);
+    if (!firstPage && s.fault == query::Fault::kOutOfRange) break;  // the last page was full
+    check(s);
+    std::string out;
+    for (const query::ListedWord &w : words) {
+      // A page of a merged list may begin inside the last headword of the page before.
+      if (!firstPage && &w == &words.front() && !secondary && w.word == last) continue;
+      out += std::to_string(w.number) + "\t" + query::printable(w.word);
+      if (secondary) {
+        out += "\t";
+        for (size_t k = 0; k < w.leadsTo.size(); ++k) out += (k ? ", " : "") + query::printable(w.leadsTo[k]);
+      }
+      out += "\n";
+    }
+    writeOut(out);
+    if (words.size() < want) break;
+    count -= words.size();
+    from.reset();
+    number = words.back().number + 1;
+    last = words.back().word;
   }
-  Dictionary dict(choice.files[0]);
-  if (args.has("secondary")) {
-    listSecondary(dict, args, count);
-    return 0;
-  }
-  int32_t first = 0;
-  if (auto v = args.value("number")) first = int32_t(parseNumber(*v, 0, INT32_MAX, "-n"));
-  if (auto v = args.value("from")) first = dict.lowerBound(toUnits(*v, "the word"));
-  std::string out;
-  for (int32_t i = first; i < dict.wordCount() && count-- > 0; ++i) {
-    out += std::to_string(i) + "\t" + dict.wordAt(i) + "\n";
-    if (out.size() > 1 << 16) writeOut(out), out.clear();
-  }
-  writeOut(out);
   return 0;
 }
 
@@ -234,16 +174,15 @@ const Command kDictInfoCommand{
     "language, pair language, author, site, description), and the number of\n"
     "information texts, each then shown as its name and its text indented.\n"
     "\n"
-    "With -d (again and again, or -d FOLDER for every dictionary in FOLDER) two\n"
-    "or more dictionaries of one language pair are merged: the merge is shown\n"
-    "first (merge, words of all together, language, pair language, and each\n"
-    "dictionary's file and name as \"dictionary N:\"), then every dictionary as\n"
-    "above, after a blank line.\n"
+    "With -d (again and again, or -d FOLDER for every dictionary in FOLDER) the\n"
+    "dictionaries of one language pair are merged: each merge is shown first\n"
+    "(merge, words of all together, language, pair language, and each\n"
+    "dictionary's file and name as \"dictionary N:\"), then every dictionary of it\n"
+    "as above, after a blank line; dictionaries of several pairs, merge by merge.\n"
     "\n"
     "Exit status: 0, 1 when a dictionary cannot be read (or its pair\n"
     "dictionary cannot be opened: everything else is printed first), 2 for a\n"
-    "bad command line, 3 when the dictionaries given together are not of one\n"
-    "language pair, 4 when a dictionary is damaged or not a dictionary.\n",
+    "bad command line, 4 when a dictionary is damaged or not a dictionary.\n",
     kInfoOptions, runInfo};
 
 const Command kDictListCommand{"list", "print the word list or the secondary index, from a word or a number",
@@ -254,7 +193,9 @@ const Command kDictListCommand{"list", "print the word list or the secondary ind
                                "number, a TAB and the word. Two or more dictionaries of one language\n"
                                "pair given with -d (again and again, or -d FOLDER) are listed merged:\n"
                                "each headword once, numbered by its first place in the merged list\n"
-                               "(which counts a word once for every dictionary that holds it).\n"
+                               "(which counts a word once for every dictionary that holds it). A list\n"
+                               "is of one pair: dictionaries of several pairs are refused (status 3).\n"
+                               "A NUMBER past the last word is an error.\n"
                                "\n"
                                "options:\n"
                                "  -f, --from WORD     start at the first word not before WORD\n"
@@ -266,7 +207,8 @@ const Command kDictListCommand{"list", "print the word list or the secondary ind
                                "                      separated by \", \"\n"
                                "\n"
                                "Exit status: 0, 1 when a dictionary cannot be read (or has no secondary\n"
-                               "index for --secondary), 2 for a bad command line, 3 when the\n"
+                               "index for --secondary, or NUMBER is past the end), 2 for a bad command\n"
+                               "line, 3 when the\n"
                                "dictionaries given together are not of one language pair, 4 when a\n"
                                "dictionary is damaged or not a dictionary.\n",
                                kListOptions, runList};

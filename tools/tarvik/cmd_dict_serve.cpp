@@ -1,5 +1,8 @@
 // tarvik dict serve: the dictionaries of a folder for every client of the
 // dictionary server protocol (RFC 2229), until SIGINT or SIGTERM.
+#include <netdb.h>
+#include <sys/socket.h>
+
 #include <cstdio>
 #include <string>
 
@@ -10,13 +13,28 @@ namespace tarvik {
 
 namespace {
 
+// The numeric address of a name of this machine ("localhost") or of an
+// address as it stands, as the server binds it.
+std::string numericAddress(const std::string &name) {
+  addrinfo hints{};
+  hints.ai_socktype = SOCK_STREAM;
+  addrinfo *found = nullptr;
+  if (const int r = getaddrinfo(name.c_str(), nullptr, &hints, &found); r != 0 || found == nullptr)
+    throw UsageError("--listen: no address '" + name + "': " + gai_strerror(r));
+  char host[NI_MAXHOST] = {};
+  const int r = getnameinfo(found->ai_addr, found->ai_addrlen, host, sizeof host, nullptr, 0, NI_NUMERICHOST);
+  freeaddrinfo(found);
+  if (r != 0) throw UsageError("--listen: no address '" + name + "': " + gai_strerror(r));
+  return host;
+}
+
 int runServe(const Args &args) {
   const auto &ops = args.operands();
   if (ops.empty()) throw UsageError("missing FOLDER");
   if (ops.size() > 1) throw UsageError("too many operands");
   serve::ServeOptions o;
   o.version = TARVIK_VERSION;
-  if (auto v = args.value("listen")) o.address = *v;
+  if (auto v = args.value("listen")) o.address = numericAddress(*v);
   if (auto v = args.value("port")) o.port = uint16_t(parseNumber(*v, 0, 65535, "--port"));
   if (auto v = args.value("max-clients")) o.maxClients = size_t(parseNumber(*v, 1, 100000, "--max-clients"));
   if (auto v = args.value("max-results")) o.maxResults = size_t(parseNumber(*v, 1, 1000000, "--max-results"));
@@ -50,14 +68,19 @@ const Command kDictServeCommand{"serve", "serve the dictionaries of a folder ove
                                 "Serves every dictionary FOLDER/ID.prc to clients of the dictionary server\n"
                                 "protocol (RFC 2229), such as the dict command: each dictionary is a database\n"
                                 "named by its identifier, and \"*\" stands for all of them (\"!\": the first\n"
-                                "that has a match). Strategies: exact, prefix, wild (? and *), lev (one\n"
-                                "edit), fuzzy (two edits, nearest first); \".\" is lev. Articles are sent as\n"
-                                "plain UTF-8 text. Runs until SIGINT or SIGTERM, which close every\n"
+                                "that has a match). Strategies, with dictd's names: exact, prefix, nprefix\n"
+                                "(SKIP#COUNT#PREFIX), substring, suffix, re (POSIX extended regular\n"
+                                "expressions), regexp (basic), soundex, lev (one edit), word, first, last;\n"
+                                "and wild (? and *) and fuzzy (two edits, nearest first); \".\" is lev.\n"
+                                "Words compare as lookups do (case, accents and punctuation folded away).\n"
+                                "Articles are sent as plain UTF-8 text. An answer cut at --max-results says\n"
+                                "so in its status line. Runs until SIGINT or SIGTERM, which close every\n"
                                 "connection and end the program with status 0.\n"
                                 "\n"
                                 "options:\n"
-                                "  -l, --listen ADDRESS   the address to listen on (default 127.0.0.1: this\n"
-                                "                         machine only; 0.0.0.0 or :: for every interface)\n"
+                                "  -l, --listen ADDRESS   the address (or host name) to listen on (default\n"
+                                "                         127.0.0.1: this machine only; 0.0.0.0 or :: for\n"
+                                "                         every interface)\n"
                                 "  -p, --port N           the port (default 2628; 0: any free port)\n"
                                 "      --max-clients N    clients served at once (default 100); one more is\n"
                                 "                         told 420 and closed\n"
