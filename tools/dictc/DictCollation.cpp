@@ -220,13 +220,12 @@ bool normalise(const std::string &text, std::string &out, std::string &why) {
   }
   norm.resize(size_t(m));
   for (char16_t c : norm)
-    if (c >= 0xD800 && c <= 0xDFFF) {
-      why = "holds a character beyond U+FFFF, which the engine cannot store";
-      return false;
-    } else if (c == 0) {
+    if (c == 0) {
       why = "holds a zero character";
       return false;
     }
+  // A character beyond U+FFFF is stored as its two surrogates, three bytes
+  // each: the engine's UTF-16 operations carry them as the two units.
   out = utf8(norm);
   return true;
 }
