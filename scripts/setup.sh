@@ -19,12 +19,22 @@ for list in "$here"/setup-*.list; do
   while read -r p; do [[ -z "$p" || "$p" == \#* ]] || packages+=("$p"); done <"$list"
 done
 
+# The browser tests' drivers from npm, as their lock file pins them (with the
+# machine's Node.js); again only when the lock file changed.
+web_tests=$here/../tests/web/browser
+if command -v npm >/dev/null && [ "$web_tests/package-lock.json" -nt "$web_tests/node_modules/.package-lock.json" ]; then
+  (cd "$web_tests" && npm ci --no-audit --no-fund --loglevel=error)
+fi
+
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
 done
+# Open data the tests and the demo read (CC-CEDICT), fetched once the
+# packages are in place; the script does nothing when it is there.
+fetch_data=("$here/../sample/fetch_cedict.sh")
 if [ ${#missing[@]} -eq 0 ]; then
-  exit 0
+  exec bash "${fetch_data[@]}"
 fi
 
 SUDO=""
@@ -38,3 +48,4 @@ done
 export DEBIAN_FRONTEND=noninteractive
 $SUDO apt-get update -q
 $SUDO apt-get install -y -q --no-install-recommends "${missing[@]}"
+exec bash "${fetch_data[@]}"

@@ -68,8 +68,8 @@ _tarvik() {
             --aux-code --author --author-web --quality-text --marketing-name --size-name --quality-name
             --language-name --version-record --localised -q --quiet --help" ;;
     sound/info | sound/list) opts="-j --json --help" ;;
-    sound/find) opts="-j --json -f --words --help" ;;
-    sound/say) opts="-o --output -n --number -f --words --no-clobber --help" ;;
+    sound/find) opts="-j --json -f --words --dict --help" ;;
+    sound/say) opts="-o --output -n --number -f --words --no-clobber --dict --help" ;;
     dict/build)
       opts="-o --output -i --id --dir --pair-id -l --language --pair-language -u --unicode --code-page
             --format-version --quick-density --lengths --word-list --headword-index --name --strict --limit
