@@ -21,11 +21,15 @@ TEST(ToolCli, ManPageNamesEveryOption) {
     const char *area;
     std::vector<const char *> commands;
   } kAreas[] = {{"sound", {"build", "info", "list", "find", "say"}},
-                {"dict", {"build", "info", "list", "lookup", "match", "fuzzy", "serve"}}};
+                {"dict", {"build", "info", "list", "lookup", "match", "fuzzy", "serve"}},
+                {"web", {""}}};
   for (const auto &a : kAreas)
     for (const char *command : a.commands) {
-      EXPECT_NE(page.find(std::string(".B ") + command), std::string::npos) << a.area << " " << command;
-      const std::string help = runTarvik({a.area, command, "--help"}).out;
+      EXPECT_NE(page.find(*command ? std::string(".B ") + command : std::string(".B tarvik ") + a.area), std::string::npos)
+          << a.area << " " << command;
+      const std::string help =
+          (*command ? runTarvik({a.area, command, "--help"}) : runTarvik({a.area, "--help"})).out;
+      EXPECT_NE(help.find("usage: "), std::string::npos) << a.area << " " << command;
       for (size_t at = help.find("\n  -"); at != std::string::npos; at = help.find("--", at + 2)) {
         const size_t end = help.find_first_not_of("abcdefghijklmnopqrstuvwxyz-", at + 2);
         if (help.compare(at, 2, "--") != 0) continue;
