@@ -41,9 +41,9 @@ struct CodePage {
 bool loadCodePage(const std::string &name, CodePage &out, std::string &why);
 std::string usualCodePage(const std::string &language);            // ICU converter name
 bool icuLocale(const std::string &language, std::string &locale);  // false for an unknown code
-// UTF-8 -> NFC UTF-8 of BMP characters only (the engine has no surrogates).
+// UTF-8 -> NFC UTF-8, a character beyond U+FFFF as its two surrogates (three bytes each).
 bool normalise(const std::string &text, std::string &out, std::string &why);
-std::u16string utf16(std::string_view utf8);  // valid BMP UTF-8 only
+std::u16string utf16(std::string_view utf8);  // stored UTF-8 (surrogates as three bytes each) only
 std::string utf8(std::u16string_view text);
 bool toCodePage(const std::string &utf8Text, const CodePage &page, std::string &out, std::string &why);
 // The four-byte "UNIC" resource of a code page.
