@@ -108,6 +108,12 @@ class Catalogue {
   // than 32 dictionaries of one pair, kUnavailable when the links a merge of
   // several folders needs cannot be made.
   Status finish();
+  // For long-lived hosts (a server, a web page), before the catalogue is
+  // shared: the index that answers lev, fuzzy, suffix, substring and
+  // wildcards beginning with a wildcard is built the first time a query of
+  // a list needs it. Otherwise it is built at the second such query (the
+  // first walks the list), so that a one-shot query costs no more.
+  void buildIndexesAtOnce();
 
   const std::vector<DictionaryInfo> &dictionaries() const;
   const std::vector<Group> &groups() const;
