@@ -82,8 +82,9 @@ int ListIndex::build(WordSource &source, std::unique_ptr<ListIndex> &out) {
       x->repeats_.push_back(p);
       continue;
     }
-    const size_t run = x->keyStart_.size();
-    x->keyStart_.push_back(uint32_t(keys.size()));
+    const size_t run = x->runs_.size();
+    if (run + 1 >= kMostRuns) return kBuildRefused;
+    x->runs_.push_back({uint32_t(keys.size()), 0});
     source.folder().fold(word, f);
     keys.insert(keys.end(), f.keys.begin(), f.keys.end());
     keys.push_back(0);
@@ -100,12 +101,17 @@ int ListIndex::build(WordSource &source, std::unique_ptr<ListIndex> &out) {
     previous.swap(word);
     if (keys.size() > UINT32_MAX / 2) return kBuildRefused;
   }
-  x->keyStart_.push_back(uint32_t(keys.size()));
+  x->runs_.push_back({uint32_t(keys.size()), 0});
 
-  for (const uint32_t k : keys)
-    if (k != 0) x->alphabet_.push_back(k);
-  std::sort(x->alphabet_.begin(), x->alphabet_.end());
-  x->alphabet_.erase(std::unique(x->alphabet_.begin(), x->alphabet_.end()), x->alphabet_.end());
+  {
+    std::vector<bool> seen(kKanaKey + 0x10000);
+    for (const uint32_t k : keys) {
+      if (k >= seen.size()) return kBuildRefused;
+      seen[k] = true;
+    }
+    for (uint32_t k = 1; k < seen.size(); ++k)
+      if (seen[k]) x->alphabet_.push_back(k);
+  }
   // One code stays free for a query's key that no word has.
   if (x->alphabet_.size() >= 0xFFFF) return kBuildRefused;
   const bool narrow = x->alphabet_.size() < 0xFF;
@@ -118,29 +124,28 @@ int ListIndex::build(WordSource &source, std::unique_ptr<ListIndex> &out) {
   }
   keys = {};
 
-  const uint32_t runs = uint32_t(x->keyStart_.size() - 1);
-  x->shared_.assign(runs, 0);
+  const uint32_t runs = uint32_t(x->runs_.size() - 1);
+  std::vector<uint8_t> shared(runs + 1, 0);
   for (uint32_t r = 1; r < runs; ++r) {
-    const uint32_t a = x->keyStart_[r - 1], b = x->keyStart_[r];
+    const uint32_t a = x->runs_[r - 1].keys, b = x->runs_[r].keys;
     uint32_t s = 0;
     auto at = [&](uint32_t i) { return narrow ? uint32_t(x->narrow_[i]) : uint32_t(x->wide_[i]); };
-    while (s < 255 && at(a + s) != 0 && at(a + s) == at(b + s)) ++s;
-    x->shared_[r] = uint8_t(s);
+    while (s < 31 && at(a + s) != 0 && at(a + s) == at(b + s)) ++s;
+    shared[r] = uint8_t(s);
   }
-  // next_[r]: the first run after r that shares fewer keys than r (a stack of
-  // the runs still waiting for theirs).
-  x->next_.assign(runs, runs);
+  // The first run after r that shares fewer keys than r (a stack of the runs
+  // still waiting for theirs).
   std::vector<uint32_t> waiting;
-  for (uint32_t r = 0; r < runs; ++r) {
-    while (!waiting.empty() && x->shared_[r] < x->shared_[waiting.back()]) {
-      x->next_[waiting.back()] = r;
+  for (uint32_t r = 0; r <= runs; ++r) {
+    while (!waiting.empty() && (r == runs || shared[r] < shared[waiting.back()])) {
+      x->runs_[waiting.back()].link = r << 5 | shared[waiting.back()];
       waiting.pop_back();
     }
     waiting.push_back(r);
   }
   x->narrow_.shrink_to_fit();
   x->wide_.shrink_to_fit();
-  x->keyStart_.shrink_to_fit();
+  x->runs_.shrink_to_fit();
   x->texts_.shrink_to_fit();
   x->repeats_.shrink_to_fit();
   out = std::move(x);
@@ -148,8 +153,8 @@ int ListIndex::build(WordSource &source, std::unique_ptr<ListIndex> &out) {
 }
 
 size_t ListIndex::bytes() const {
-  return alphabet_.capacity() * 4 + narrow_.capacity() + wide_.capacity() * 2 + keyStart_.capacity() * 4 +
-         shared_.capacity() + next_.capacity() * 4 + repeats_.capacity() * 4 + texts_.capacity() +
+  return alphabet_.capacity() * 4 + narrow_.capacity() + wide_.capacity() * 2 + runs_.capacity() * sizeof(Run) +
+         repeats_.capacity() * 4 + texts_.capacity() +
          textBlocks_.capacity() * 4 + sizeof *this;
 }
 
@@ -189,52 +194,62 @@ bool ListIndex::codesOf(const std::vector<uint32_t> &keys, std::vector<C> &out) 
 
 // ---- Edit distances -------------------------------------------------------------------
 
+// The query's keys as bit masks, for a search of at most kMostIndexed edits:
+// reach[d] after i keys of a word holds bit j when the first i keys are
+// within d edits of the first j of the query, as the walk's scorer counts
+// them (insert, delete, replace, swap neighbours; each key in one edit).
 template <typename C>
 void ListIndex::near(const std::vector<C> &arena, const std::vector<C> &query, int32_t most,
                      std::vector<std::pair<int32_t, uint32_t>> &hits) const {
-  // rows[i * w + j]: the distance between the first i keys of the current
-  // run and the first j of the query, as the walk's scorer computes it
-  // (edits with swaps of neighbours, each key in at most one edit).
-  const size_t m = query.size(), w = m + 1;
-  std::vector<int32_t> rows(kRows * w);
-  int32_t least[kRows];
-  for (size_t j = 0; j <= m; ++j) rows[j] = int32_t(j);
-  least[0] = 0;
+  const size_t m = query.size();
+  const uint64_t all = m == 63 ? ~0ull : (uint64_t(2) << m) - 1;  // bits 0 to m
+  // where[c]: bit j set when the query's key j - 1 has code c.
+  std::vector<uint64_t> where(alphabet_.size() + 2, 0);
+  for (size_t j = 0; j < m; ++j)
+    if (size_t(query[j]) < where.size()) where[query[j]] |= uint64_t(1) << (j + 1);
+  const int32_t k = most;
+  uint64_t reach[kRows][kMostIndexed + 1];
+  for (int32_t d = 0; d <= k; ++d) reach[0][d] = ((uint64_t(2) << d) - 1) & all;  // the query's first d keys deleted
   const uint32_t runs = uint32_t(this->runs());
-  uint32_t valid = 0;  // rows 0 to valid hold the current run's prefix
+  uint32_t valid = 0;  // reach[0] to reach[valid] hold the current run's prefix
   for (uint32_t r = 0; r < runs;) {
-    const C *keys = arena.data() + keyStart_[r];
-    const uint32_t length = keyStart_[r + 1] - keyStart_[r] - 1;
+    const C *keys = arena.data() + runs_[r].keys;
+    const uint32_t length = runs_[r + 1].keys - runs_[r].keys - 1;
     uint32_t depth = std::min(valid, length);
     bool dead = false;
     while (depth < length && depth + 1 < kRows) {
       const uint32_t i = depth + 1;
-      const C c = keys[i - 1];
-      int32_t *row = &rows[i * w];
-      const int32_t *up = row - w;
-      row[0] = int32_t(i);
-      int32_t low = row[0];
-      for (size_t j = 1; j <= m; ++j) {
-        const int32_t cost = c != query[j - 1];
-        int32_t v = std::min({up[j] + 1, row[j - 1] + 1, up[j - 1] + cost});
-        if (i > 1 && j > 1 && c == query[j - 2] && keys[i - 2] == query[j - 1]) v = std::min(v, up[j - 2 - w] + cost);
-        row[j] = v;
-        low = std::min(low, v);
+      const uint64_t *up = reach[i - 1];
+      uint64_t *row = reach[i];
+      const uint64_t match = where[keys[i - 1]];
+      // A swap of this key and the one before it with the query's keys j - 2 and j - 1.
+      const uint64_t swapped = i > 1 ? (match << 1) & where[keys[i - 2]] : 0;
+      row[0] = (up[0] << 1) & match;
+      for (int32_t d = 1; d <= k; ++d) {
+        uint64_t v = ((up[d] << 1) & match) | up[d - 1] | (up[d - 1] << 1) | (row[d - 1] << 1);
+        if (i > 1) v |= (reach[i - 2][d - 1] << 2) & swapped;
+        row[d] = v & all;
       }
-      least[i] = low;
       depth = i;
       // No longer word with this prefix comes back within reach.
-      if (low > most && least[i - 1] >= most) {
+      if (row[k] == 0 && (k == 0 || up[k - 1] == 0)) {
         dead = true;
         break;
       }
     }
     valid = depth;
-    if (!dead && depth == length && rows[length * w + m] <= most) hits.emplace_back(rows[length * w + m], r);
+    if (!dead && depth == length) {
+      const uint64_t end = uint64_t(1) << m;
+      for (int32_t d = 0; d <= k; ++d)
+        if (reach[length][d] & end) {
+          hits.emplace_back(d, r);
+          break;
+        }
+    }
     uint32_t next = r + 1;
     if (dead)
-      while (next < runs && shared_[next] >= depth) next = next_[next];
-    if (next < runs) valid = std::min<uint32_t>(valid, shared_[next]);
+      while (next < runs && runs_[next].shared() >= depth) next = runs_[next].next();
+    if (next < runs) valid = std::min<uint32_t>(valid, runs_[next].shared());
     r = next;
   }
 }
@@ -305,8 +320,10 @@ bool ListIndex::findAs(const std::vector<C> &arena, const Pattern &pattern, size
   for (size_t at = 0;;) {
     const size_t hit = search(arena, at, codes);
     if (hit == SIZE_MAX) break;
-    const uint32_t run = uint32_t(std::upper_bound(keyStart_.begin(), keyStart_.end(), uint32_t(hit)) - keyStart_.begin() - 1);
-    at = keyStart_[run + 1];
+    const auto after = std::upper_bound(runs_.begin(), runs_.end(), uint32_t(hit),
+                                        [](uint32_t h, const Run &x) { return h < x.keys; });
+    const uint32_t run = uint32_t(after - runs_.begin() - 1);
+    at = after->keys;
     if (wildcard) {
       text(run, word);
       pattern.folder().fold(word, folded);
@@ -356,6 +373,14 @@ const ListIndex *IndexFinder::index(WordSource &source) const {
     });
   }
   return slot->index.get();
+}
+
+size_t IndexFinder::bytes() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  size_t n = 0;
+  for (const auto &[list, slot] : slots_)
+    if (slot->built.load(std::memory_order_acquire) && slot->index) n += slot->index->bytes();
+  return n;
 }
 
 bool IndexFinder::holds(int dictionary, bool otherForms) const {

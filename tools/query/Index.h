@@ -48,7 +48,7 @@ class ListIndex {
   // cannot (the caller walks). Reads nothing of the dictionary.
   bool find(const Pattern &pattern, size_t limit, std::vector<Found> &out, bool &more) const;
 
-  size_t runs() const { return keyStart_.size() - 1; }
+  size_t runs() const { return runs_.size() - 1; }
   size_t bytes() const;  // memory held
 
  private:
@@ -68,9 +68,15 @@ class ListIndex {
   std::vector<uint32_t> alphabet_;      // the distinct keys, ascending: key alphabet_[c - 1] is code c
   std::vector<uint8_t> narrow_;         // the codes, when fewer than 255 keys
   std::vector<uint16_t> wide_;          // or else
-  std::vector<uint32_t> keyStart_;      // run r's codes start here; runs() + 1 entries
-  std::vector<uint8_t> shared_;         // keys run r shares with run r - 1 (at most 255)
-  std::vector<uint32_t> next_;          // the first run after r sharing fewer keys than r does
+  // Per run, read together as the trie walk reads them; runs() + 1 entries.
+  struct Run {
+    uint32_t keys;  // where its codes start
+    uint32_t link;  // the first run after it that shares fewer keys << 5 | the keys it shares with the run before (at most 31)
+    uint32_t shared() const { return link & 31; }
+    uint32_t next() const { return link >> 5; }
+  };
+  static constexpr uint32_t kMostRuns = 1u << 27;
+  std::vector<Run> runs_;
   std::vector<int32_t> repeats_;        // positions of words equal to the word before them, ascending
   std::vector<uint8_t> texts_;          // the texts, in blocks of kBlock, each after the first front coded
   std::vector<uint32_t> textBlocks_;    // where each block starts
@@ -91,6 +97,8 @@ class IndexFinder final : public Finder {
   // The index of a list, building it when the policy says so; null when the
   // walk answers (not yet, or the list cannot be indexed).
   const ListIndex *index(WordSource &source) const;
+  // The memory the indexes built so far hold.
+  size_t bytes() const;
   // Whether a list's index is built (for tests).
   bool holds(int dictionary, bool otherForms) const;
 
