@@ -10,8 +10,7 @@
 #include <fstream>
 #include <thread>
 
-#include "tests/testsupport/TestSupport.h"
-#include "tools/dictimport/DictImport.h"
+#include "tests/queryindex/QueryFixture.h"
 #include "tools/query/CatalogueImpl.h"
 #include "tools/query/Query.h"
 
@@ -20,26 +19,7 @@ namespace {
 using namespace tarvik::query;
 using trvtest::TempDir;
 
-// Compiles a dictd database of these keys (each its own article) through the
-// importers; stem is "freedict-LLL-LLL" so that the languages follow from it,
-// and the identifier too unless id is given. Returns the dictionary's path.
-std::string build(const TempDir &dir, const std::string &stem, const std::vector<std::string> &keys,
-                  std::string id = "") {
-  std::vector<std::pair<std::string, std::string>> entries;
-  for (const std::string &k : keys) entries.emplace_back(k, k + "\n article of " + k + "\n");
-  const std::string index = trvtest::writeDictd(dir, "src/" + stem, entries);
-  const std::string out = dir.mkdir("dicts") + "/";
-  trvtools::dictc::DictSource source;
-  trvtools::dictimport::ImportReport report;
-  trvtools::dictc::DictBuild built;
-  std::string error;
-  EXPECT_TRUE(trvtools::dictimport::importDictionary(index, {}, source, report, &error)) << error;
-  if (!id.empty()) source.id = id;
-  EXPECT_TRUE(trvtools::dictc::compileDictionary(source, {}, built, &error) &&
-              trvtools::dictc::writeDictionaries(out, built, &error))
-      << error;
-  return out + source.id + ".prc";
-}
+using querytest::build;
 
 // A catalogue of one dictionary whose indexes are built at the first query.
 void openIndexed(Catalogue &c, const std::string &file) {
