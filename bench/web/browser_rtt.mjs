@@ -2,7 +2,9 @@
 // headless, the page's own fetch() of a completion (20 words of a prefix
 // typed letter by letter) and of a define, one after another on the page's
 // kept connections, timed with performance.now() around fetch and the JSON
-// parse. Prints the 50th and 99th percentile of each.
+// parse. Prints the 50th and 99th percentile of each, and of the floor: the
+// same number of requests for an empty completion, which the server answers
+// without a dictionary (the browser's and the connection's own cost).
 //
 //   node bench/web/browser_rtt.mjs URL WORD...   (URL of a running tarvik web)
 // With no WORD, the words are the first completion answers of a few letters.
@@ -48,11 +50,14 @@ try {
     for (const w of words) for (let n = 1; n <= Math.min(w.length, 12); ++n) prefixes.push(w.slice(0, n));
     return {
       words: words.length,
+      // The floor: an answer the server gives without a dictionary.
+      floor: await time(prefixes.map(() => '/api/complete?q=')),
       complete: await time(prefixes.map((p) => '/api/complete?n=20&q=' + encodeURIComponent(p))),
       define: await time(words.map((w) => '/api/define?q=' + encodeURIComponent(w))),
     };
   }, given);
   const f = (x) => x.toFixed(2);
+  console.log(`floor (an empty completion): p50 ${f(figures.floor.p50)} ms, p99 ${f(figures.floor.p99)} ms`);
   console.log(`${figures.words} words; complete: ${figures.complete.requests} requests, p50 ${f(figures.complete.p50)} ms, p99 ${f(figures.complete.p99)} ms; ` +
     `define: ${figures.define.requests} requests, p50 ${f(figures.define.p50)} ms, p99 ${f(figures.define.p99)} ms`);
 } finally {
