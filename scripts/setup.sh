@@ -30,8 +30,11 @@ missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
 done
+# Open data the tests and the demo read (CC-CEDICT), fetched once the
+# packages are in place; the script does nothing when it is there.
+fetch_data=("$here/../sample/fetch_cedict.sh")
 if [ ${#missing[@]} -eq 0 ]; then
-  exit 0
+  exec bash "${fetch_data[@]}"
 fi
 
 SUDO=""
@@ -45,3 +48,4 @@ done
 export DEBIAN_FRONTEND=noninteractive
 $SUDO apt-get update -q
 $SUDO apt-get install -y -q --no-install-recommends "${missing[@]}"
+exec bash "${fetch_data[@]}"

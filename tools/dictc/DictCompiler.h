@@ -163,6 +163,9 @@ struct DictOptions {
   bool headwordIndex = false;             // write "Ihvl" (also when an entry gives a number)
   bool wordList = false;                  // write the packed word list "WLST" for the fuzzy search
   uint32_t wordListPiece = 32768;         // compressed bytes per "WLST" resource (1..65535)
+  // Threads that check, choose symbols and code at once; 0: one per core.
+  // The bytes written are the same for any number.
+  unsigned threads = 0;
   // Called at the start of each stage (done 0), every few thousand entries
   // and at its end: the stage ("check", "encode"), its entries done and its
   // total, for each dictionary in turn. May be empty.

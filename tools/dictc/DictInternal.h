@@ -2,10 +2,13 @@
 #ifndef TARVIK_TOOLS_DICTC_INTERNAL_H
 #define TARVIK_TOOLS_DICTC_INTERNAL_H
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <map>
+#include <mutex>
 #include <set>
 #include <string>
 #include <string_view>
@@ -19,6 +22,8 @@ namespace trvtools::dictc {
 
 constexpr size_t kMaxResource = 65535;
 constexpr size_t kMaxResources = 65535;
+constexpr size_t kMaxStreamPages = 16384;  // a bit address has 14 bits of page number
+constexpr uint64_t kMaxDatabase = 0xFFFFFFFF;  // resource offsets are 32-bit
 constexpr size_t kMaxPiece = 255;   // the decoder's piece buffer holds 255 bytes and the terminator
 constexpr size_t kMaxWord = 1023;   // well inside the decoder's word buffers
 constexpr size_t kMaxShared = 254;  // the prefix code's byte is shared + 1
@@ -76,6 +81,9 @@ class TreeTexts {
   void addSymbol(const std::string &symbol, uint64_t times = 1) { units_[symbol] += times, given_ = true; }
   // Adds other's counts and sample; other is left empty.
   void merge(TreeTexts &&other);
+  // The same units, and of the sample about maxBytes of distinct texts,
+  // picked by their bytes alone.
+  TreeTexts thinned(uint64_t maxBytes) const;
   bool chars() const { return chars_; }
   bool given() const { return given_; }
   const std::map<std::string, uint64_t> &units() const { return units_; }
@@ -177,7 +185,7 @@ struct Prepared {
                                               // dictionary, else built from the byte table as the decoder does
   Bytes secondTable;                          // "COMP" 1, may be empty
   std::vector<PreparedWord> words;            // in dictionary order
-  std::map<std::string, uint32_t> firstWord;  // stored text -> number of its first word
+  std::unordered_map<std::string_view, uint32_t> firstWord;  // stored text -> number of its first word
   std::map<unsigned, DictStyle> styles;       // every tree from 3 on
   unsigned treeCount = 3;
   bool headwordIndex = false;
@@ -206,10 +214,53 @@ struct Encoded {
   uint32_t countBits = 0, secondaryCount = 0, headwordIndexBits = 0;
   bool secondary = false, headwordIndex = false;
 };
-// Reports a stage's progress through options.progress at its start (0), every
-// 4096 entries and at its end.
-inline void reportProgress(const DictOptions &opt, const char *stage, size_t done, size_t total) {
-  if (opt.progress && (done % 4096 == 0 || done == total)) opt.progress(stage, done, total);
+// A stage's progress through options.progress: at its start (0), about
+// every 4096 entries as the threads finish theirs, and at its end, always
+// counting up.
+class StageProgress {
+ public:
+  StageProgress(const DictOptions &opt, const char *stage, size_t total);
+  ~StageProgress() { finish(); }
+  StageProgress(const StageProgress &) = delete;
+  StageProgress &operator=(const StageProgress &) = delete;
+  void advance(size_t entries);  // from any thread
+  void finish();
+
+ private:
+  const DictOptions &opt_;
+  const char *stage_;
+  size_t total_, done_ = 0, told_ = 0;
+  bool finished_ = false;
+  std::mutex lock_;
+};
+
+// Runs fn(chunk, begin, end) for the chunks [k * size, (k + 1) * size) of
+// count items, on up to opt.threads threads (0: one per core). Chunks are
+// fixed by size alone, so results kept per chunk and joined in chunk order
+// do not depend on the number of threads.
+void forChunks(const DictOptions &opt, size_t count, size_t size,
+               const std::function<void(size_t chunk, size_t begin, size_t end)> &fn);
+inline size_t chunkCount(size_t count, size_t size) { return (count + size - 1) / size; }
+
+// std::stable_sort on several threads: runs sorted on their own, then merged
+// pairwise. A stable order is one order, however the work was cut.
+template <class T, class Less>
+void parallelStableSort(const DictOptions &opt, std::vector<T> &items, Less less) {
+  const size_t run = std::max<size_t>(4096, (items.size() + 15) / 16);
+  forChunks(opt, items.size(), run, [&](size_t, size_t begin, size_t end) {
+    std::stable_sort(items.begin() + ptrdiff_t(begin), items.begin() + ptrdiff_t(end), less);
+  });
+  std::vector<T> merged(items.size());
+  for (size_t width = run; width < items.size(); width *= 2) {
+    forChunks(opt, items.size(), 2 * width, [&](size_t, size_t begin, size_t end) {
+      const size_t mid = std::min(end, begin + width);
+      std::merge(std::make_move_iterator(items.begin() + ptrdiff_t(begin)),
+                 std::make_move_iterator(items.begin() + ptrdiff_t(mid)),
+                 std::make_move_iterator(items.begin() + ptrdiff_t(mid)),
+                 std::make_move_iterator(items.begin() + ptrdiff_t(end)), merged.begin() + ptrdiff_t(begin), less);
+    });
+    items.swap(merged);
+  }
 }
 
 bool encodeDictionary(const Prepared &dict, const Prepared *pair, const DictOptions &options, Encoded &out,

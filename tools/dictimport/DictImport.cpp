@@ -14,6 +14,7 @@
 #include <thread>
 #include <unordered_set>
 
+#include "tools/dictimport/Cedict.h"
 #include "tools/dictimport/DictImportInternal.h"
 
 namespace trvtools::dictimport {
@@ -302,6 +303,7 @@ std::vector<std::string> inputFiles(const std::string &path) {
 bool readInput(const std::string &path, const ImportOptions &options, Imported &out, std::string *error) {
   if (endsWith(path, ".index")) return readDictd(path, dictdData(path), options, out, error);
   if (endsWith(path, ".ifo")) return readStarDict(path, options, out, error);
+  if (isCedictPath(path)) return readCedict(path, options, out, error);
   // The compiler's own sources need nothing resolved: their links are final.
   out = Imported{};
   if (!dictc::readSourceFile(path, out.source, error)) return false;

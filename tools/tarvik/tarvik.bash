@@ -47,6 +47,12 @@ _tarvik() {
     --color)
       COMPREPLY=($(compgen -W "auto always never" -- "$cur"))
       return ;;
+    -s | --strategy)
+      if [[ $area == dict && $command == match ]]; then
+        COMPREPLY=($(compgen -W "exact prefix nprefix substring suffix re regexp soundex lev word first last wild
+                                 fuzzy" -- "$cur"))
+        return
+      fi ;;
     --words-per-resource)
       COMPREPLY=($(compgen -W "auto 0" -- "$cur"))
       return ;;
@@ -72,8 +78,8 @@ _tarvik() {
             --aux-code --author --author-web --quality-text --marketing-name --size-name --quality-name
             --language-name --version-record --localised -q --quiet --help" ;;
     sound/info | sound/list) opts="-j --json --help" ;;
-    sound/find) opts="-j --json -f --words --help" ;;
-    sound/say) opts="-o --output -n --number -f --words --no-clobber --help" ;;
+    sound/find) opts="-j --json -f --words --dict --help" ;;
+    sound/say) opts="-o --output -n --number -f --words --no-clobber --dict --help" ;;
     dict/build)
       opts="-o --output -i --id --dir --pair-id -l --language --pair-language -u --unicode --code-page
             --format-version --quick-density --lengths --word-list --headword-index --name --strict --limit
@@ -81,7 +87,7 @@ _tarvik() {
     dict/info) opts="-d --dict --help" ;;
     dict/list) opts="-f --from -n --number -c --count -s --secondary -d --dict --help" ;;
     dict/lookup) opts="-j --json --color -d --dict --help" ;;
-    dict/match) opts="-j --json -c --count -d --dict --help" ;;
+    dict/match) opts="-j --json -c --count -s --strategy -d --dict --help" ;;
     dict/fuzzy) opts="-j --json -c --count --max-distance -d --dict --help" ;;
     dict/serve) opts="-l --listen -p --port --max-clients --max-results --timeout --threads --help" ;;
     *) return ;;
