@@ -206,8 +206,8 @@ struct Handler::Impl {
   }
 
   // The URL of a word's recording in a base of `language`, null when none holds it.
-  json soundUrl(uint32_t language, const std::string &word) const {
-    if (shelf.findSound(language, word) < 0) return nullptr;
+  json soundUrl(uint32_t language, const std::string &word, const Readings &readings) const {
+    if (shelf.findSound(language, word, readings) < 0) return nullptr;
     return "/api/sound?lang=" + httplib::detail::encode_query_param(query::codeLetters(language)) +
            "&word=" + httplib::detail::encode_query_param(word);
   }
@@ -341,7 +341,7 @@ Response Handler::Impl::define(const Params &p) const {
                      {"group", a.group},
                      {"language", query::codeLetters(info.language)},
                      {"reach", reachName(a.reach)},
-                     {"sound", soundUrl(info.language, a.headword)}});
+                     {"sound", soundUrl(info.language, a.headword, {&*session, a.group})}});
   }
   json answer = {{"query", *q}, {"articles", articles}, {"about", about}, {"truncated", d.truncated}};
   if (d.articles.empty()) {
@@ -401,18 +401,28 @@ Response Handler::Impl::sound(const Params &p) const {
     return failure(true, 400, "sound needs word=WORD and lang=LANGUAGE or base=ID");
   int b = -1;
   const std::vector<SoundBaseInfo> &sounds = shelf.sounds();
+  // A word in characters is read through a dictionary of the base's language.
+  auto session = sessions.take();
+  const auto readingsFor = [&](uint32_t language) {
+    for (size_t g = 0; g < catalogue.groups().size(); ++g)
+      if (catalogue.groups()[g].language == language) return Readings{&*session, int(g)};
+    return Readings{};
+  };
+  Readings readings;
   if (base != nullptr) {
     for (size_t i = 0; i < sounds.size() && b < 0; ++i)
       if (sounds[i].id == *base) b = int(i);
     if (b < 0) return failure(true, 404, "no sound base '" + query::shown(*base) + "'");
+    readings = readingsFor(sounds[size_t(b)].language);
   } else {
     uint32_t code = 0;
     for (size_t i = 0; i < lang->size() && i < 4; ++i) code |= uint32_t(uint8_t((*lang)[i])) << (8 * i);
-    if (lang->size() != 4 || (b = shelf.findSound(code, *word)) < 0)
+    readings = readingsFor(code);
+    if (lang->size() != 4 || (b = shelf.findSound(code, *word, readings)) < 0)
       return failure(true, 404, "no sound base of '" + query::shown(*lang) + "' holds '" + query::shown(*word) + "'");
   }
   std::vector<uint8_t> image;
-  if (const Status s = shelf.wav(b, *word, image); !s.ok()) {
+  if (const Status s = shelf.wav(b, *word, image, readings); !s.ok()) {
     if (s.fault == Fault::kDamaged) return failure(true, 500, "a sound base is damaged: " + s.message, true);
     return failure(true, s);
   }
