@@ -114,6 +114,9 @@ const std::vector<Source> kJapanese = {
     {{"食べる", "たべる"}, "食べる /tabeɾɯ/, たべる /tabeɾɯ/\n(verb)\nto eat\n"},
     {{"食べ物", "たべもの"}, "食べ物 /tabemono/, たべもの /tabemono/\n(noun)\nfood\n"},
     {{"タペストリー"}, "タペストリー /tapesutoɾiː/\n(noun)\ntapestry\n"},
+    // A character beyond U+FFFF (CJK extension B), stored as its two surrogates.
+    {{"𤭯", "はそう"}, "𤭯 /hasoː/, はそう /hasoː/\n(noun)\nwash basin\n"},
+    {{"𠮟る", "しかる"}, "𠮟る /ɕikaɾɯ/, しかる /ɕikaɾɯ/\n(verb)\nto scold\n"},
 };
 
 std::string writeSource(const trvtest::TempDir &dir, const std::string &name, const std::vector<Source> &articles) {
@@ -411,6 +414,10 @@ TEST_F(Query, DefineFindsEveryArticleOnce) {
       {Scope::dictionary(1), "たべる", {"食べる"}, {Reach::kOtherForm}},
       {Scope::dictionary(1), "食べる", {"食べる"}, {Reach::kExact}},
       {Scope::dictionary(1), "たへる", {}, {}},
+      {Scope::dictionary(1), "𤭯", {"𤭯"}, {Reach::kExact}},
+      {Scope::dictionary(1), "はそう", {"𤭯"}, {Reach::kOtherForm}},
+      {Scope::dictionary(1), "𠮟る", {"𠮟る"}, {Reach::kExact}},
+      {Scope::dictionary(1), "る", {}, {}},  // the collation passes the character over; matching does not
       {Scope::dictionary(0), "pear", {}, {}},
   };
   for (const auto &k : kCases) {
@@ -431,6 +438,8 @@ TEST_F(Query, DefineFindsEveryArticleOnce) {
   ASSERT_TRUE(session.match(Scope::dictionary(1), Strategy::kWildcard, "たべ*", {}, m).ok());
   EXPECT_EQ(wordsOf(m), (std::vector<std::string>{"たべもの", "たべる"}));
   EXPECT_TRUE(m.matches[0].otherForm);
+  ASSERT_TRUE(session.match(Scope::dictionary(1), Strategy::kPrefix, "𠮟", {}, m).ok());
+  EXPECT_EQ(wordsOf(m), std::vector<std::string>{"𠮟る"});
   Definition limited;
   ASSERT_TRUE(session.define(Scope::dictionary(1), "はし", 2, limited).ok());
   EXPECT_EQ(limited.articles.size(), 2u);

@@ -96,7 +96,8 @@ std::string checkText(std::string_view text) {
       if ((uint8_t(text[i + k]) & 0xC0) != 0x80) return "invalid UTF-8 at byte " + std::to_string(i);
     if (n == 3 && ((c == 0xE0 && uint8_t(text[i + 1]) < 0xA0) || (c == 0xED && uint8_t(text[i + 1]) >= 0xA0)))
       return "invalid UTF-8 at byte " + std::to_string(i);
-    if (n == 4) return "a character beyond U+FFFF at byte " + std::to_string(i);
+    if (n == 4 && ((c == 0xF0 && uint8_t(text[i + 1]) < 0x90) || (c == 0xF4 && uint8_t(text[i + 1]) >= 0x90)))
+      return "invalid UTF-8 at byte " + std::to_string(i);
     i += n;
   }
   return "";

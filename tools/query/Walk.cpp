@@ -35,7 +35,9 @@ class WalkFinder final : public Finder {
         const int32_t least = pattern.leastDistance(folded.keys.size());
         if (pattern.maxDistance() != kNoDistanceLimit && least > pattern.maxDistance()) continue;
         if (best.size() == limit && least >= best.back().distance) {
-          more = more || least == best.back().distance;
+          // It cannot enter: it only tells whether matches were left out.
+          int32_t d = 0;
+          more = more || pattern.matches(word, folded, &d, scratch);
           continue;
         }
         int32_t d = 0;

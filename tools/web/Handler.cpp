@@ -336,7 +336,7 @@ Response Handler::Impl::define(const Params &p) const {
   json articles = json::array(), about = json::array();
   for (const query::Article &a : d.articles) {
     const query::DictionaryInfo &info = catalogue.dictionaries()[size_t(a.dictionary)];
-    articles.push_back(trvtools::articleJson(catalogue, a));
+    articles.push_back(trvtools::articleJson(catalogue, a, *q));
     about.push_back({{"dictionary", info.id},
                      {"group", a.group},
                      {"language", query::codeLetters(info.language)},
