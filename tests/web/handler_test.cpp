@@ -202,7 +202,7 @@ TEST(WebHandler, SoundIsTheRecordingSayWrites) {
 }
 
 // A folder with damaged files: they are passed over and named, and the page
-// says so.
+// says so; a recording that decodes to nothing is damage too.
 TEST(WebHandler, NamesDamagedFiles) {
   Shelf damaged;
   ASSERT_TRUE(damaged.addFolder(kData + "damaged").ok());
@@ -215,6 +215,16 @@ TEST(WebHandler, NamesDamagedFiles) {
   const Response r = h.handle({"GET", "/api/dictionaries", {}});
   EXPECT_EQ(json::parse(r.body)["problems"].size(), 2u);
   EXPECT_FALSE(Shelf().addFolder(kData + "no such folder").ok());
+
+  // A base whose recordings are lost opens, finds its words, and says it is
+  // damaged when one is asked for, rather than sending silence.
+  Shelf wiped;
+  ASSERT_TRUE(wiped.addFolder(kData + "wiped").ok());
+  ASSERT_TRUE(wiped.finish().ok());
+  ASSERT_EQ(wiped.sounds().size(), 1u);
+  const Response silent = Handler(wiped).handle({"GET", "/api/sound?lang=engl&word=hello", {}});
+  EXPECT_EQ(silent.status, 500);
+  EXPECT_EQ(json::parse(silent.body)["damaged"], true) << silent.body;
 }
 
 }  // namespace

@@ -122,6 +122,7 @@ const char *reachName(query::Reach r) {
     case query::Reach::kExact: return "exact";
     case query::Reach::kCollation: return "collation";
     case query::Reach::kOtherForm: return "other-form";
+    case query::Reach::kBaseForm: return "base-form";
     default: return "other";
   }
 }
