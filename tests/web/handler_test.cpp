@@ -20,14 +20,17 @@ using tarvik::web::Shelf;
 const std::string kData = TARVIK_WEB_DATA;
 const std::string kShelf = kData + "shelf/";
 
+// Loaded once and closed at exit: a shelf left open holds the sound bases'
+// blocks in the engine's packed records, which the leak checker cannot see.
 const Shelf &shelf() {
-  static Shelf *s = [] {
-    auto *loaded = new Shelf;
-    EXPECT_TRUE(loaded->addFolder(kShelf).ok());
-    EXPECT_TRUE(loaded->finish().ok());
-    return loaded;
+  static Shelf s;
+  static const bool loaded = [] {
+    EXPECT_TRUE(s.addFolder(kShelf).ok());
+    EXPECT_TRUE(s.finish().ok());
+    return true;
   }();
-  return *s;
+  (void)loaded;
+  return s;
 }
 
 const Handler &handler() {
