@@ -9,6 +9,7 @@
 #include <regex>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tarvik/collation.h"
@@ -529,6 +530,42 @@ TEST_F(Query, CatalogueTellsWhatCannotBeOpened) {
   ASSERT_TRUE(c.addFile(file("en/../en/ende.prc")).ok());
   EXPECT_EQ(c.dictionaries().size(), 1u);
   EXPECT_TRUE(c.finish().ok());
+}
+
+// One catalogue shared by threads, each with a session of its own: every
+// thread's answers are those one session gives alone.
+TEST_F(Query, SessionsOnManyThreadsShareOneCatalogue) {
+  auto c = catalogue({"en", "de", "ja"});
+  const auto answer = [](Session &session, const std::string &q) {
+    std::string out;
+    Definition d;
+    session.define(Scope::all(), q, SIZE_MAX, d);
+    for (const Article &a : d.articles) out += a.headword + "|" + a.text() + "\n";
+    for (const Strategy s : {Strategy::kPrefix, Strategy::kWildcard, Strategy::kFuzzy, Strategy::kSuffix}) {
+      MatchList m;
+      session.match(Scope::all(), s, s == Strategy::kWildcard ? q + "*" : q, {}, m);
+      for (const Match &x : m.matches) out += x.word + ";";
+    }
+    return out;
+  };
+  const std::vector<std::string> queries = {"house", "hello", "はし", "ハシ", "Haus", "color", "h", "co-op", "たべ"};
+  std::vector<std::string> expected;
+  {
+    Session alone(*c);
+    for (const std::string &q : queries) expected.push_back(answer(alone, q));
+  }
+  std::vector<std::thread> threads;
+  std::vector<int> wrong(8, 0);
+  for (size_t t = 0; t < wrong.size(); ++t)
+    threads.emplace_back([&, t] {
+      Session session(*c);
+      for (size_t i = 0; i < 40; ++i) {
+        const size_t k = (t * 7 + i * 3) % queries.size();
+        if (answer(session, queries[k]) != expected[k]) ++wrong[t];
+      }
+    });
+  for (std::thread &t : threads) t.join();
+  EXPECT_EQ(wrong, std::vector<int>(wrong.size(), 0));
 }
 
 }  // namespace
