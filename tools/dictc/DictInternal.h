@@ -272,6 +272,62 @@ bool encodeWordList(const Prepared &dict, const DictOptions &options, std::vecto
 // the end never needs a page that is not there.
 std::vector<Bytes> streamPages(const Bytes &stream);
 
+// ---- Dense sample points (DictDense.cpp; the layout in decoder/DictFormat.h) ---
+
+// Chooses sample points about every `density` items: item 0, and later an
+// item only when its entry text sorts after the item before it, so a search
+// that stops at an entry equal to its text misses no earlier item.
+template <class Less>
+std::vector<size_t> samplePoints(size_t count, size_t density, Less sortsAfterPrevious) {
+  std::vector<size_t> points;
+  for (size_t target = 0; target < count; target += density) {
+    const size_t end = std::min(count, target + density);
+    for (size_t j = target; j < end; ++j)
+      if (j == 0 || sortsAfterPrevious(j)) {
+        points.push_back(j);
+        break;
+      }
+  }
+  return points;
+}
+
+// The dense points of one list ("Qsub" of the words, "Isub" of the
+// secondary items): chosen as the quick-access samples are, keyed by the
+// item's first bytes, their addresses taken while the stream is written.
+class DenseIndex {
+ public:
+  // The key of a stored text: its first 8 bytes, cut to a whole UTF-8
+  // character in a Unicode text.
+  static std::string keyOf(const std::string &stored, bool utf8);
+  // Points about every `density` items (none for 0) whose key sorts after
+  // the item before it (keyAfterPrevious(i)).
+  template <class KeyAfter>
+  void choose(size_t count, size_t density, KeyAfter keyAfterPrevious) {
+    marked_.assign(count, false);
+    if (density == 0) return;
+    for (size_t i : samplePoints(count, density, keyAfterPrevious)) marked_[i] = true;
+  }
+  bool isPoint(size_t i) const { return i < marked_.size() && marked_[i]; }
+  // At a point the shared prefix holds the key's bytes at most, so that
+  // decoding from the key gives the item.
+  size_t capShared(size_t i, size_t cap, const std::string &key) const {
+    return isPoint(i) ? std::min(cap, key.size()) : cap;
+  }
+  // Records point `number` (in ascending order) with its two stream values
+  // (the second left out of 16-byte entries).
+  void add(uint32_t number, uint32_t first, uint32_t second, const std::string &key);
+  // The header (with the starts for the quick-access entries whose numbers
+  // are given) and the pages, as resources 0, 1, ... of type.
+  void write(uint32_t type, uint32_t entrySize, const std::vector<size_t> &quickNumbers, uint32_t flags,
+             std::vector<Resource> &out) const;
+  size_t count() const { return numbers_.size(); }
+
+ private:
+  std::vector<bool> marked_;
+  std::vector<uint32_t> numbers_, firsts_, seconds_;
+  std::vector<std::string> keys_;
+};
+
 // ---- Byte helpers -------------------------------------------------------------
 inline void putBe32(Bytes &b, uint32_t v) {
   for (int i = 3; i >= 0; --i) b.push_back(uint8_t(v >> (8 * i)));

@@ -35,6 +35,9 @@ bool Catalogue::load(const std::string &folder, std::string *error) {
   catalogue_ = std::make_unique<query::Catalogue>();
   query::Status s = catalogue_->addFolder(folder_, databaseNameFault);
   if (s.ok()) s = catalogue_->finish();
+  // A server answers many queries: lev, fuzzy, suffix and the like from
+  // indexes built at the first query of each list.
+  catalogue_->buildIndexesAtOnce();
   if (!s.ok()) {
     if (error) *error = s.message;
     return false;
@@ -281,8 +284,10 @@ std::string Responder::define(const std::string &db, const std::string &word) {
   size_t shown = 0;
   for (const query::Article &a : found) {
     const Database &base = catalogue_.databases()[size_t(a.dictionary)];
-    const std::string head =
-        fitLine("151 " + quoteWord(a.headword) + " " + base.name + " " + quoteWord(base.description));
+    // Reached through a base form: the description says of which word.
+    const std::string description =
+        a.reach == query::Reach::kBaseForm ? base.description + " (base form of " + word + ")" : base.description;
+    const std::string head = fitLine("151 " + quoteWord(a.headword) + " " + base.name + " " + quoteWord(description));
     if (head.empty()) continue;
     out += head + text(a.text());
     ++shown;

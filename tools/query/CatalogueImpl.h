@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "tools/query/Finder.h"
+#include "tools/query/Index.h"
 #include "tools/query/Query.h"
 
 namespace tarvik::query {
@@ -27,8 +28,12 @@ struct Catalogue::Impl {
   std::vector<std::string> linkFolders;   // made for groups of several folders; removed with the catalogue
   bool finished = false;
 
+  IndexFinder indexes;  // lev, fuzzy, suffix, substring, wildcards from a list's index
+
   // The finder of a strategy: the walk, unless a faster one is offered.
-  const Finder &finder(Strategy) const { return walkFinder(); }
+  const Finder &finder(Strategy s) const {
+    return IndexFinder::covers(s) ? static_cast<const Finder &>(indexes) : walkFinder();
+  }
 };
 
 }  // namespace tarvik::query

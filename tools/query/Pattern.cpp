@@ -30,6 +30,7 @@ constexpr StrategyInfo kStrategies[] = {
     {Strategy::kLast, "last", "Match the last word within headwords"},
     {Strategy::kWildcard, "wild", "Match with wildcards: ? one character, * any run"},
     {Strategy::kFuzzy, "fuzzy", "Match headwords within two edits, nearest first"},
+    {Strategy::kBaseForm, "base", "Match the base forms of a word (Hunspell)"},
 };
 
 }  // namespace
@@ -401,6 +402,8 @@ bool Pattern::matches(std::u16string_view word, const Folded &w, int32_t *distan
     }
     case Strategy::kSoundex:
       return !soundex_.empty() && soundex(folder_->withoutIgnorable(word)) == soundex_;
+    case Strategy::kBaseForm:
+      return false;  // answered by the session, not word by word
     case Strategy::kWord:
     case Strategy::kFirst:
     case Strategy::kLast:

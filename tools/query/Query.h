@@ -107,6 +107,12 @@ class Catalogue {
   // than 32 dictionaries of one pair, kUnavailable when the links a merge of
   // several folders needs cannot be made.
   Status finish();
+  // For long-lived hosts (a server, a web page), before the catalogue is
+  // shared: the index that answers lev, fuzzy, suffix, substring and
+  // wildcards beginning with a wildcard is built the first time a query of
+  // a list needs it. Otherwise it is built at the second such query (the
+  // first walks the list), so that a one-shot query costs no more.
+  void buildIndexesAtOnce();
 
   const std::vector<DictionaryInfo> &dictionaries() const;
   const std::vector<Group> &groups() const;
@@ -147,6 +153,7 @@ enum class Reach : uint8_t {
   kExact,      // the headword is the query, letter for letter
   kCollation,  // the headword equals the query in the dictionary's collation
   kOtherForm,  // another written form (or a reading) equal to the query leads to it
+  kBaseForm,   // no entry has the query: a base form of it (Hunspell's) has this one
 };
 
 struct Article {
@@ -155,7 +162,7 @@ struct Article {
   std::string headword;
   std::vector<Piece> pieces;
   Reach reach = Reach::kExact;
-  std::string via;           // kOtherForm: the written form that led here
+  std::string via;           // kOtherForm: the written form that led here; kBaseForm: the base form
   std::string text() const;  // the pieces joined: the article as plain text
 };
 
@@ -201,6 +208,7 @@ enum class Strategy : uint8_t {
   kWord,        // the query's words stand among the headword's words
   kFirst,       // the headword's first words are the query's
   kLast,        // the headword's last words are the query's
+  kBaseForm,    // the base forms of the query that are headwords (Hunspell's dictionary of the language)
 };
 
 struct StrategyInfo {
@@ -264,7 +272,9 @@ class Session {
 
   // The articles of a word: the headwords equal to it (exact form first,
   // then collation-equal), then every item of a secondary index equal to it
-  // leads to its words; each article once; at most limit articles.
+  // leads to its words; each article once; at most limit articles. A group
+  // with none of these gives the articles of the word's base forms
+  // (Reach::kBaseForm), when Hunspell knows the group's language.
   Status define(const Scope &scope, std::string_view word, size_t limit, Definition &out);
   // The words that match query by strategy.
   Status match(const Scope &scope, Strategy strategy, std::string_view query, const MatchOptions &options,

@@ -43,7 +43,7 @@ int runLookup(const Args &args) {
     const Status s = session.define(choice.scope, q, SIZE_MAX, d);
     if (asJson) {
       json results = json::array();
-      for (const Article &a : d.articles) results.push_back(trvtools::articleJson(c, a));
+      for (const Article &a : d.articles) results.push_back(trvtools::articleJson(c, a, q));
       writeOut(dumpLine(results));
     } else {
       // One dictionary's entries each under a line "HEADWORD  [NAME]"; a
@@ -51,7 +51,10 @@ int runLookup(const Args &args) {
       std::string out;
       for (size_t i = 0; i < d.articles.size(); ++i) {
         const Article &a = d.articles[i];
-        const std::string word = query::printable(a.headword),
+        // Reached through a base form: say of which word.
+        const std::string word = query::printable(a.headword) + (a.reach == query::Reach::kBaseForm
+                                                                     ? "  (base form of " + query::printable(q) + ")"
+                                                                     : ""),
                           name = query::printable(c.dictionaries()[a.dictionary].name);
         if (c.groups()[a.group].members.size() == 1 || choice.scope.kind == query::Scope::kDictionary) {
           out += colour ? "\033[1m" + word + "\033[0m  \033[2m[" + name + "]\033[0m\n" : word + "  [" + name + "]\n";
@@ -160,8 +163,11 @@ const Command kDictLookupCommand{"lookup", "print the translations of words",
                                  "Prints the article of every entry whose headword equals WORD, the entry\n"
                                  "written exactly as WORD first, then those that only collate equal, then\n"
                                  "those that another written form of the secondary index (a reading, a\n"
-                                 "spelling) equal to WORD leads to; each article once. With no WORD, the\n"
-                                 "lines of standard input are the words, answered in turn.\n"
+                                 "spelling) equal to WORD leads to; each article once. A WORD with none of\n"
+                                 "these gives the articles of its base forms by Hunspell's dictionary of the\n"
+                                 "language, when one is installed (\"Tischen\" finds \"Tisch\"), each headword\n"
+                                 "then followed by \"(base form of WORD)\". With no WORD, the lines of\n"
+                                 "standard input are the words, answered in turn.\n"
                                  "\n" TARVIK_DICT_FOLDING
                                  "\n"
                                  "Each entry is shown as a line \"HEADWORD  [DICTIONARY NAME]\", the article\n"
@@ -179,8 +185,8 @@ const Command kDictLookupCommand{"lookup", "print the translations of words",
                                  "  -j, --json          one line per WORD: a JSON array with one object per\n"
                                  "                      article, {\"dict\": NAME, \"word\": HEADWORD,\n"
                                  "                      \"definition\": ARTICLE TEXT, \"pieces\": [[STYLE, TEXT]...]}\n"
-                                 "                      and \"via\": FORM when another form led to it ([] when\n"
-                                 "                      none)\n"
+                                 "                      and \"via\": FORM when another form led to it,\n"
+                                 "                      \"baseFormOf\": WORD when a base form did ([] when none)\n"
                                  "      --color WHEN    auto (default: colours on a terminal), always, never\n"
                                  "\n" TARVIK_DICT_SEVERAL_STATUS,
                                  kLookupOptions, runLookup};
@@ -209,6 +215,8 @@ const Command kDictMatchCommand{
     "  word       the pattern's words stand among the headword's words\n"
     "  first      the headword begins with the pattern's words\n"
     "  last       the headword ends with the pattern's words\n"
+    "  base       the base forms of the word that are headwords (Hunspell's\n"
+    "             dictionary of the language; none when it is not installed)\n"
     "\n" TARVIK_DICT_FOLDING "\n" TARVIK_DICT_SEVERAL
     "\n"
     "options:\n"

@@ -1,0 +1,404 @@
+#include "tools/query/Index.h"
+
+#include <string.h>
+
+#include <algorithm>
+
+#include "tarvik/fuzzy.h"
+#include "tools/query/CatalogueImpl.h"
+#include "tools/query/Text.h"
+
+namespace tarvik::query {
+
+namespace {
+
+// Words of this many keys or more are never within an edit distance (as the
+// walk scores them).
+constexpr uint32_t kRows = TRV_FUZZY_MAX_LENGTH;
+// The most edits the index searches; beyond, the walk answers.
+constexpr int32_t kMostIndexed = 3;
+
+void putNumber(std::vector<uint8_t> &out, uint32_t v) {
+  while (v >= 0x80) {
+    out.push_back(uint8_t(v | 0x80));
+    v >>= 7;
+  }
+  out.push_back(uint8_t(v));
+}
+
+uint32_t getNumber(const uint8_t *&p) {
+  uint32_t v = 0;
+  for (int shift = 0;; shift += 7) {
+    const uint8_t b = *p++;
+    v |= uint32_t(b & 0x7F) << shift;
+    if (!(b & 0x80)) return v;
+  }
+}
+
+// The next place at or after `from` where needle stands in the codes.
+size_t search(const std::vector<uint8_t> &hay, size_t from, const std::vector<uint8_t> &needle) {
+  if (from >= hay.size()) return SIZE_MAX;
+  const void *at = memmem(hay.data() + from, hay.size() - from, needle.data(), needle.size());
+  return at ? size_t(static_cast<const uint8_t *>(at) - hay.data()) : SIZE_MAX;
+}
+
+size_t search(const std::vector<uint16_t> &hay, size_t from, const std::vector<uint16_t> &needle) {
+  const auto at = std::search(hay.begin() + ptrdiff_t(std::min(from, hay.size())), hay.end(), needle.begin(), needle.end());
+  return at == hay.end() ? SIZE_MAX : size_t(at - hay.begin());
+}
+
+// The longest literal piece of a wildcard pattern, folded.
+std::vector<uint32_t> longestLiteral(const Pattern &pattern) {
+  std::vector<uint32_t> best;
+  Folded f;
+  std::u16string piece;
+  const std::u16string &text = pattern.text();
+  for (size_t i = 0; i <= text.size(); ++i) {
+    if (i < text.size() && text[i] != u'?' && text[i] != u'*') {
+      piece.push_back(text[i]);
+      continue;
+    }
+    pattern.folder().fold(piece, f);
+    if (f.keys.size() > best.size()) best = f.keys;
+    piece.clear();
+  }
+  return best;
+}
+
+}  // namespace
+
+// ---- Building ------------------------------------------------------------------------
+
+int ListIndex::build(WordSource &source, std::unique_ptr<ListIndex> &out) {
+  out.reset();
+  std::unique_ptr<ListIndex> x(new ListIndex);
+  std::vector<uint32_t> keys;  // every run's keys, each followed by 0
+  std::u16string word, previous;
+  Folded f;
+  const int32_t n = source.size();
+  for (int32_t p = 0; p < n; ++p) {
+    if (const int code = source.word(p, word)) return code;
+    if (p > 0 && word == previous) {
+      x->repeats_.push_back(p);
+      continue;
+    }
+    const size_t run = x->runs_.size();
+    if (run + 1 >= kMostRuns) return kBuildRefused;
+    x->runs_.push_back({uint32_t(keys.size()), 0});
+    source.folder().fold(word, f);
+    keys.insert(keys.end(), f.keys.begin(), f.keys.end());
+    keys.push_back(0);
+    if (f.keys.size() < kRows) ++x->shortRuns_;
+    size_t common = 0;
+    if (run % kBlock == 0) {
+      x->textBlocks_.push_back(uint32_t(x->texts_.size()));
+    } else {
+      while (common < word.size() && common < previous.size() && word[common] == previous[common]) ++common;
+    }
+    putNumber(x->texts_, uint32_t(common));
+    putNumber(x->texts_, uint32_t(word.size() - common));
+    for (size_t i = common; i < word.size(); ++i) putNumber(x->texts_, word[i]);
+    previous.swap(word);
+    if (keys.size() > UINT32_MAX / 2) return kBuildRefused;
+  }
+  x->runs_.push_back({uint32_t(keys.size()), 0});
+
+  {
+    std::vector<bool> seen(kKanaKey + 0x10000);
+    for (const uint32_t k : keys) {
+      if (k >= seen.size()) return kBuildRefused;
+      seen[k] = true;
+    }
+    for (uint32_t k = 1; k < seen.size(); ++k)
+      if (seen[k]) x->alphabet_.push_back(k);
+  }
+  // One code stays free for a query's key that no word has.
+  if (x->alphabet_.size() >= 0xFFFF) return kBuildRefused;
+  const bool narrow = x->alphabet_.size() < 0xFF;
+  auto code = [&](uint32_t k) {
+    return k == 0 ? 0u : uint32_t(std::lower_bound(x->alphabet_.begin(), x->alphabet_.end(), k) - x->alphabet_.begin() + 1);
+  };
+  for (const uint32_t k : keys) {
+    if (narrow) x->narrow_.push_back(uint8_t(code(k)));
+    else x->wide_.push_back(uint16_t(code(k)));
+  }
+  keys = {};
+
+  const uint32_t runs = uint32_t(x->runs_.size() - 1);
+  std::vector<uint8_t> shared(runs + 1, 0);
+  for (uint32_t r = 1; r < runs; ++r) {
+    const uint32_t a = x->runs_[r - 1].keys, b = x->runs_[r].keys;
+    uint32_t s = 0;
+    auto at = [&](uint32_t i) { return narrow ? uint32_t(x->narrow_[i]) : uint32_t(x->wide_[i]); };
+    while (s < 31 && at(a + s) != 0 && at(a + s) == at(b + s)) ++s;
+    shared[r] = uint8_t(s);
+  }
+  // The first run after r that shares fewer keys than r (a stack of the runs
+  // still waiting for theirs).
+  std::vector<uint32_t> waiting;
+  for (uint32_t r = 0; r <= runs; ++r) {
+    while (!waiting.empty() && (r == runs || shared[r] < shared[waiting.back()])) {
+      x->runs_[waiting.back()].link = r << 5 | shared[waiting.back()];
+      waiting.pop_back();
+    }
+    waiting.push_back(r);
+  }
+  x->narrow_.shrink_to_fit();
+  x->wide_.shrink_to_fit();
+  x->runs_.shrink_to_fit();
+  x->texts_.shrink_to_fit();
+  x->repeats_.shrink_to_fit();
+  out = std::move(x);
+  return 0;
+}
+
+size_t ListIndex::bytes() const {
+  return alphabet_.capacity() * 4 + narrow_.capacity() + wide_.capacity() * 2 + runs_.capacity() * sizeof(Run) +
+         repeats_.capacity() * 4 + texts_.capacity() +
+         textBlocks_.capacity() * 4 + sizeof *this;
+}
+
+// ---- Reading back -------------------------------------------------------------------
+
+int32_t ListIndex::position(uint32_t run) const {
+  // The runs before the j-th repeated word number repeats_[j] - j.
+  const auto j = std::partition_point(repeats_.begin(), repeats_.end(), [&, k = int32_t(0)](int32_t p) mutable {
+    return p - k++ <= int32_t(run);
+  });
+  return int32_t(run) + int32_t(j - repeats_.begin());
+}
+
+void ListIndex::text(uint32_t run, std::u16string &out) const {
+  const uint8_t *p = texts_.data() + textBlocks_[run / kBlock];
+  out.clear();
+  for (uint32_t r = run - run % kBlock;; ++r) {
+    const uint32_t common = getNumber(p), rest = getNumber(p);
+    out.resize(common);
+    for (uint32_t i = 0; i < rest; ++i) out.push_back(char16_t(getNumber(p)));
+    if (r == run) return;
+  }
+}
+
+template <typename C>
+bool ListIndex::codesOf(const std::vector<uint32_t> &keys, std::vector<C> &out) const {
+  out.clear();
+  bool all = true;
+  for (const uint32_t k : keys) {
+    const auto at = std::lower_bound(alphabet_.begin(), alphabet_.end(), k);
+    const bool known = at != alphabet_.end() && *at == k;
+    all = all && known;
+    out.push_back(known ? C(at - alphabet_.begin() + 1) : C(~C(0)));
+  }
+  return all;
+}
+
+// ---- Edit distances -------------------------------------------------------------------
+
+// The query's keys as bit masks, for a search of at most kMostIndexed edits:
+// reach[d] after i keys of a word holds bit j when the first i keys are
+// within d edits of the first j of the query, as the walk's scorer counts
+// them (insert, delete, replace, swap neighbours; each key in one edit).
+template <typename C>
+void ListIndex::near(const std::vector<C> &arena, const std::vector<C> &query, int32_t most,
+                     std::vector<std::pair<int32_t, uint32_t>> &hits) const {
+  const size_t m = query.size();
+  const uint64_t all = m == 63 ? ~0ull : (uint64_t(2) << m) - 1;  // bits 0 to m
+  // where[c]: bit j set when the query's key j - 1 has code c.
+  std::vector<uint64_t> where(alphabet_.size() + 2, 0);
+  for (size_t j = 0; j < m; ++j)
+    if (size_t(query[j]) < where.size()) where[query[j]] |= uint64_t(1) << (j + 1);
+  const int32_t k = most;
+  uint64_t reach[kRows][kMostIndexed + 1];
+  for (int32_t d = 0; d <= k; ++d) reach[0][d] = ((uint64_t(2) << d) - 1) & all;  // the query's first d keys deleted
+  const uint32_t runs = uint32_t(this->runs());
+  uint32_t valid = 0;  // reach[0] to reach[valid] hold the current run's prefix
+  for (uint32_t r = 0; r < runs;) {
+    const C *keys = arena.data() + runs_[r].keys;
+    const uint32_t length = runs_[r + 1].keys - runs_[r].keys - 1;
+    uint32_t depth = std::min(valid, length);
+    bool dead = false;
+    while (depth < length && depth + 1 < kRows) {
+      const uint32_t i = depth + 1;
+      const uint64_t *up = reach[i - 1];
+      uint64_t *row = reach[i];
+      const uint64_t match = where[keys[i - 1]];
+      // A swap of this key and the one before it with the query's keys j - 2 and j - 1.
+      const uint64_t swapped = i > 1 ? (match << 1) & where[keys[i - 2]] : 0;
+      row[0] = (up[0] << 1) & match;
+      for (int32_t d = 1; d <= k; ++d) {
+        uint64_t v = ((up[d] << 1) & match) | up[d - 1] | (up[d - 1] << 1) | (row[d - 1] << 1);
+        if (i > 1) v |= (reach[i - 2][d - 1] << 2) & swapped;
+        row[d] = v & all;
+      }
+      depth = i;
+      // No longer word with this prefix comes back within reach.
+      if (row[k] == 0 && (k == 0 || up[k - 1] == 0)) {
+        dead = true;
+        break;
+      }
+    }
+    valid = depth;
+    if (!dead && depth == length) {
+      const uint64_t end = uint64_t(1) << m;
+      for (int32_t d = 0; d <= k; ++d)
+        if (reach[length][d] & end) {
+          hits.emplace_back(d, r);
+          break;
+        }
+    }
+    uint32_t next = r + 1;
+    if (dead)
+      while (next < runs && runs_[next].shared() >= depth) next = runs_[next].next();
+    if (next < runs) valid = std::min<uint32_t>(valid, runs_[next].shared());
+    r = next;
+  }
+}
+
+// ---- Answers ------------------------------------------------------------------------------
+
+template <typename C>
+bool ListIndex::findAs(const std::vector<C> &arena, const Pattern &pattern, size_t limit, std::vector<Found> &out,
+                       bool &more) const {
+  more = false;
+  Folded folded;
+  std::vector<C> codes;
+  const Strategy strategy = pattern.strategy();
+  auto found = [&](uint32_t run, int32_t distance) {
+    Found f{position(run), {}, distance};
+    text(run, f.word);
+    out.push_back(std::move(f));
+  };
+
+  if (pattern.ranked()) {
+    pattern.folder().fold(pattern.text(), folded);
+    // The walk scores no word against a query this long.
+    if (folded.keys.size() >= kRows) return true;
+    codesOf(folded.keys, codes);
+    const int32_t most = pattern.maxDistance();
+    std::vector<std::pair<int32_t, uint32_t>> hits;
+    auto answer = [&] {
+      std::sort(hits.begin(), hits.end());
+      for (size_t i = 0; i < hits.size() && i < limit; ++i) found(hits[i].second, hits[i].first);
+    };
+    if (most != kNoDistanceLimit && most <= kMostIndexed) {
+      near(arena, codes, most, hits);
+      more = hits.size() > limit;
+      answer();
+      return true;
+    }
+    // The nearest `limit` words: a reach that finds that many holds them.
+    for (int32_t reach = 1; reach <= kMostIndexed && (most == kNoDistanceLimit || reach <= most); ++reach) {
+      hits.clear();
+      near(arena, codes, reach, hits);
+      if (hits.size() < limit) continue;
+      if (hits.size() == limit && most != kNoDistanceLimit) return false;  // more beyond the reach?
+      more = hits.size() > limit || shortRuns_ > limit;
+      answer();
+      return true;
+    }
+    return false;
+  }
+
+  std::vector<uint32_t> keys;
+  const bool wildcard = strategy == Strategy::kWildcard;
+  if (wildcard) {
+    if (pattern.bounded()) return false;
+    keys = longestLiteral(pattern);
+  } else if (strategy == Strategy::kSuffix || strategy == Strategy::kSubstring) {
+    pattern.folder().fold(pattern.text(), folded);
+    keys = folded.keys;
+  } else {
+    return false;
+  }
+  // An empty query matches by the walk's own rules.
+  if (keys.empty()) return false;
+  if (!codesOf(keys, codes)) return true;
+  if (strategy == Strategy::kSuffix) codes.push_back(0);
+  const size_t first = out.size();
+  std::u16string word;
+  Scratch scratch;
+  for (size_t at = 0;;) {
+    const size_t hit = search(arena, at, codes);
+    if (hit == SIZE_MAX) break;
+    const auto after = std::upper_bound(runs_.begin(), runs_.end(), uint32_t(hit),
+                                        [](uint32_t h, const Run &x) { return h < x.keys; });
+    const uint32_t run = uint32_t(after - runs_.begin() - 1);
+    at = after->keys;
+    if (wildcard) {
+      text(run, word);
+      pattern.folder().fold(word, folded);
+      if (!pattern.matches(word, folded, nullptr, scratch)) continue;
+    }
+    if (out.size() - first == limit) {
+      more = true;
+      break;
+    }
+    found(run, -1);
+  }
+  return true;
+}
+
+bool ListIndex::find(const Pattern &pattern, size_t limit, std::vector<Found> &out, bool &more) const {
+  return narrow_.empty() && !wide_.empty() ? findAs(wide_, pattern, limit, out, more)
+                                           : findAs(narrow_, pattern, limit, out, more);
+}
+
+// ---- The finder ---------------------------------------------------------------------------
+
+bool IndexFinder::covers(Strategy s) {
+  switch (s) {
+    case Strategy::kLev:
+    case Strategy::kFuzzy:
+    case Strategy::kSuffix:
+    case Strategy::kSubstring:
+    case Strategy::kWildcard: return true;
+    default: return false;
+  }
+}
+
+const ListIndex *IndexFinder::index(WordSource &source) const {
+  Slot *slot = nullptr;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    auto &s = slots_[{source.dictionary(), source.otherForms()}];
+    if (!s) s = std::make_unique<Slot>();
+    slot = s.get();
+  }
+  if (!slot->built.load(std::memory_order_acquire)) {
+    if (!longLived_ && slot->asked.fetch_add(1, std::memory_order_relaxed) == 0) return nullptr;
+    // A list that cannot be read whole is left to the walk, which says why.
+    std::call_once(slot->once, [&] {
+      if (ListIndex::build(source, slot->index) != 0) slot->index.reset();
+      slot->built.store(true, std::memory_order_release);
+    });
+  }
+  return slot->index.get();
+}
+
+size_t IndexFinder::bytes() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  size_t n = 0;
+  for (const auto &[list, slot] : slots_)
+    if (slot->built.load(std::memory_order_acquire) && slot->index) n += slot->index->bytes();
+  return n;
+}
+
+bool IndexFinder::holds(int dictionary, bool otherForms) const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  const auto at = slots_.find({dictionary, otherForms});
+  return at != slots_.end() && at->second->built.load(std::memory_order_acquire) && at->second->index;
+}
+
+int IndexFinder::find(WordSource &source, const Pattern &pattern, size_t limit, std::vector<Found> &out,
+                      bool &more) const {
+  more = false;
+  if (limit == 0) return 0;
+  const bool wanted = covers(pattern.strategy()) && !(pattern.strategy() == Strategy::kWildcard && pattern.bounded());
+  if (wanted)
+    if (const ListIndex *x = index(source); x != nullptr && x->find(pattern, limit, out, more)) return 0;
+  return walkFinder().find(source, pattern, limit, out, more);
+}
+
+void Catalogue::buildIndexesAtOnce() { impl_->indexes.setLongLived(true); }
+
+}  // namespace tarvik::query
