@@ -64,7 +64,9 @@ std::vector<std::string> queriesFrom(Strategy s, const std::string &w) {
     }
     case Strategy::kSuffix: return {w.substr(n > 3 ? n - 3 : 0), w.substr(n > 1 ? n - 1 : 0)};
     case Strategy::kSubstring: return {w.substr(n / 3, 2), w.substr(n / 4, 4)};
-    default: return {"*" + w.substr(n > 3 ? n - 3 : 0), "?" + w.substr(1 < n ? 1 : n, 2) + "*", "*" + w.substr(n / 2, 1) + "?*"};
+    default:
+      return {"*" + w.substr(n > 3 ? n - 3 : 0), "?" + w.substr(1 < n ? 1 : n, 2) + "*", "*" + w.substr(n / 2, 1) + "?*",
+              "??" + w.substr(n > 2 ? n - 2 : 0), "*" + w.substr(0, 2) + "*" + w.substr(n > 0 ? n - 1 : 0)};
   }
 }
 
