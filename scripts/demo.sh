@@ -4,7 +4,9 @@
 # a Chinese sound base, looks words up and writes their pronunciations as WAV
 # files; then it compiles Debian's FreeDict English-German and German-English
 # dictionaries into a linked pair and translates words: exactly, by wildcard,
-# by misspelling, and across two English-German dictionaries merged.
+# by misspelling, and across two English-German dictionaries merged; and
+# Chinese from CC-CEDICT, looked up by characters and pinyin and spoken
+# syllable by syllable.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
@@ -102,5 +104,43 @@ fi
 status=0
 "$tarvik" dict lookup -d "$dict/ende.prc" -d "$dict/deen.prc" hello >/dev/null || status=$?
 echo "(English-German and German-English together: exit status $status, as documented)"
+
+# Chinese: CC-CEDICT (fetched by scripts/setup.sh) as a dictionary, and every
+# syllable its pinyin uses spoken by espeak-ng into a syllable base.
+echo
+echo "== Chinese: CC-CEDICT and a base of its syllables, in $sample/cedict =="
+zh=$sample/cedict
+bash sample/make_cedict.sh "$tarvik" "$root/build/release/tools/pinyin/tarvik-pinyin" "$zh"
+echo "== looking 你好 up by its characters, and by pinyin without tones, with tone numbers and with tone marks =="
+"$tarvik" dict lookup "$zh/zhen.prc" 你好
+"$tarvik" dict lookup --json "$zh/zhen.prc" nihao "ni3 hao3" "nǐ hǎo"
+echo "== a traditional form, and a word of two readings =="
+"$tarvik" dict lookup "$zh/zhen.prc" 臺灣 长
+echo "== its syllables, and its pronunciation =="
+"$tarvik" sound find --dict "$zh/zhen.prc" "$zh/cmn.prc" 你好 "zhong1 guo2" "xī'ān"
+for word in 你好 中国; do
+  "$tarvik" sound say --dict "$zh/zhen.prc" "$zh/cmn.prc" "$word" -o "$sample/wav/$word.wav"
+  echo "  $word: $sample/wav/$word.wav"
+done
+
 echo
 echo "Try: $tarvik dict lookup $dict/ende.prc WORD...   (or --json; words on standard input work too)"
+
+# The web page: every dictionary of the folders (the FreeDict pair, the
+# phrase book merged with English-German, CC-CEDICT) and the sound bases (the
+# sample bases, the Chinese syllables), served on a free loopback port just
+# long enough for headless chromium to photograph it.
+echo
+echo "== the web page: $dict, $zh and the sample sound bases =="
+shot=$sample/web-house.png
+exec 3< <(exec "$tarvik" web --port 0 "$dict" "$sample" "$zh")
+web_pid=$!
+read -r serving <&3
+echo "$serving"
+url=${serving##* on }
+node "$root/tests/web/browser/screenshot.mjs" "${url}?q=house" "$shot"
+kill "$web_pid"
+wait "$web_pid" || true
+exec 3<&-
+echo "screenshot of ${url}?q=house: $shot"
+echo "Serve the page yourself: $tarvik web $dict $sample $zh   (then open http://127.0.0.1:8080/)"

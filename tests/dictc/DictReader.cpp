@@ -22,6 +22,19 @@ uint32_t le(const Bytes &b, size_t at, int n) {
   return v;
 }
 
+std::string utf8FromLatin1(const std::string &s) {
+  std::string out;
+  for (unsigned char c : s) {
+    if (c < 0x80) {
+      out += char(c);
+    } else {
+      out += char(0xC0 | c >> 6);
+      out += char(0x80 | (c & 0x3F));
+    }
+  }
+  return out;
+}
+
 bool Bits::read(unsigned n, uint32_t &out) {
   if (at_ + n > 8 * uint64_t(data_->size())) return false;
   out = 0;
@@ -221,6 +234,35 @@ bool DictReader::checkFastTable(const Bytes &tree, const Bytes &fast, std::strin
     }
   }
   return true;
+}
+
+std::vector<std::string> DictReader::symbols(const Bytes &tree) const {
+  std::vector<std::string> out;
+  if (tree.size() <= kTreeHeader) return out;
+  const uint32_t mask = be(tree, 0, 4);
+  const unsigned s = tree[13];
+  const uint8_t *body = tree.data() + kTreeHeader;
+  struct Region {
+    size_t at, end;
+    bool leaf;
+  };
+  std::vector<Region> todo{{0, tree.size() - kTreeHeader, false}};
+  while (!todo.empty()) {
+    const Region r = todo.back();
+    todo.pop_back();
+    if (r.leaf || r.at == r.end) {
+      out.emplace_back(reinterpret_cast<const char *>(body) + r.at, r.end - r.at);
+      continue;
+    }
+    if (s < 1 || s > 3 || r.at + s > r.end) return {};
+    uint32_t v = 0;
+    for (unsigned i = 0; i < s; ++i) v = v << 8 | body[r.at + i];
+    const size_t off = v & mask;
+    if (off < r.at + s || off > r.end) return {};
+    todo.push_back({off, r.end, ((v >> (8 * s - 2)) & 1) != 0});
+    todo.push_back({r.at + s, off, ((v >> (8 * s - 1)) & 1) != 0});
+  }
+  return out;
 }
 
 bool DictReader::translation(Bits &bits, bool flagged, Entry &e, std::string &why) const {

@@ -78,6 +78,9 @@ class DictReader {
   // One string of tree t from the bits: by the node walk, or by the fast table.
   bool decode(const Bytes &tree, Bits &bits, std::string &out, std::string &why) const;
   bool decodeFast(const Bytes &tree, const Bytes &fast, Bits &bits, std::string &out, std::string &why) const;
+  // Every symbol (leaf) of a coded tree's node area, in walk order; empty
+  // when the area is malformed.
+  std::vector<std::string> symbols(const Bytes &tree) const;
   // Checks every record and entry of a fast table against its tree's node area.
   bool checkFastTable(const Bytes &tree, const Bytes &fast, std::string &why) const;
 
@@ -100,6 +103,9 @@ class DictReader {
 };
 
 uint32_t be(const Bytes &b, size_t at, int n);
+// The bytes of a single-byte dictionary in ISO-8859-1 (or windows-1252 below
+// 0x80 and from 0xA0) as UTF-8.
+std::string utf8FromLatin1(const std::string &s);
 uint32_t le(const Bytes &b, size_t at, int n);
 
 }  // namespace trvtest

@@ -1,6 +1,9 @@
 // The command-line compiler: sources and options reach the databases, and
 // the exit status and the one line on standard error tell what went wrong.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+
+#include <cstdlib>
 
 #include "tests/dictc/DictReader.h"
 #include "tests/testsupport/TestSupport.h"
@@ -71,6 +74,37 @@ TEST(DictCompilerTool, StatusAndMessages) {
     }
   }
   EXPECT_FALSE(trvtest::readFile(dir.path() + "x/b.prc").size());
+}
+
+// A million words build in well under a gigabyte: the compiler's peak
+// resident memory, as the kernel measured it for the finished child, is a
+// few hundred bytes an entry, source model included, so ten million stay
+// under eight.
+TEST(DictCompilerTool, MillionWordsBuildInUnderAGigabyte) {
+  if (trvtest::kSanitized || std::getenv("TARVIK_RUN")) GTEST_SKIP() << "memory is measured on a plain build";
+  constexpr size_t kWords = 1000000;
+  constexpr long kLimitKiB = 1024 * 1024;
+  static const char *const kSyllables[] = {"ka", "to", "ri", "men", "sa", "lo", "ver", "ung",
+                                           "ab", "ein", "st", "ra", "pe", "no", "gu", "il"};
+  uint32_t seed = 1;
+  const auto syllables = [&](int n) {
+    std::string w;
+    for (int k = 0; k < n; ++k) w += kSyllables[(seed = seed * 1103515245u + 12345u) >> 28];
+    return w;
+  };
+  std::string tsv;
+  tsv.reserve(kWords * 44);
+  for (size_t i = 0; i < kWords; ++i)
+    tsv += syllables(3) + std::to_string(i) + "\t" + syllables(4) + ", " + syllables(3) + " " + syllables(2) + "\t<n>\n";
+  trvtest::TempDir dir;
+  const std::string path = dir.write("million.tsv", bytes(tsv));
+  tsv = {};
+  const trvtest::ProgramRun r = dictc({"-o", dir.path() + "out", "-i", "mill", "-u", path});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find("mill: 1000000 words"), std::string::npos) << r.out;
+  rusage usage{};
+  ASSERT_EQ(getrusage(RUSAGE_CHILDREN, &usage), 0);
+  EXPECT_LT(usage.ru_maxrss, kLimitKiB) << "peak resident KiB";
 }
 
 }  // namespace

@@ -67,15 +67,7 @@ std::vector<std::string> expectedWords(size_t extra) {
 }
 
 // Stored bytes of the reader's words as UTF-8 again.
-std::string fromLatin(const std::string &s, bool unicode) {
-  if (unicode) return s;
-  std::string out;
-  for (unsigned char c : s) {
-    if (c < 0x80) out += char(c);
-    else out += char(0xC0 | c >> 6), out += char(0x80 | (c & 0x3F));
-  }
-  return out;
-}
+std::string fromLatin(const std::string &s, bool unicode) { return unicode ? s : trvtest::utf8FromLatin1(s); }
 
 DictReader compile(const DictSource &s, const DictOptions &o) {
   DictBuild b;

@@ -2,8 +2,18 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
+#include <regex>
+#include <sstream>
 
 #include "tools/dictimport/DictImport.h"
 
@@ -115,6 +125,83 @@ bool ServerThread::waitIdle(int timeoutMs) {
     std::this_thread::sleep_for(std::chrono::milliseconds(2));
   }
   return true;
+}
+
+int greedyClient(uint16_t port, int requests) {
+  const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  const int small = 2048;
+  setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_port = htons(port);
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  if (connect(fd, reinterpret_cast<sockaddr *>(&a), sizeof a) != 0) {
+    close(fd);
+    return -1;
+  }
+  std::string many;
+  for (int i = 0; i < requests; ++i) many += "DEFINE ende long\r\n";
+  (void)!send(fd, many.data(), many.size(), MSG_NOSIGNAL);
+  return fd;
+}
+
+ServeProgram::ServeProgram(const std::string &folder) {
+  std::vector<std::string> argv;
+  std::istringstream emulator(std::getenv("TARVIK_RUN") ? std::getenv("TARVIK_RUN") : "");
+  for (std::string w; emulator >> w;) argv.push_back(w);
+  for (const char *a : {TARVIK_PROGRAM, "dict", "serve", "--port", "0"}) argv.push_back(a);
+  argv.push_back(folder);
+  int out[2];
+  if (pipe2(out, O_CLOEXEC) != 0) {
+    ADD_FAILURE() << "no pipe";
+    return;
+  }
+  pid_ = fork();
+  if (pid_ == 0) {
+    dup2(out[1], STDOUT_FILENO);
+    const int null = open("/dev/null", O_WRONLY);
+    dup2(null, STDERR_FILENO);
+    std::vector<char *> args;
+    for (std::string &a : argv) args.push_back(a.data());
+    args.push_back(nullptr);
+    execvp(args[0], args.data());
+    _exit(127);
+  }
+  close(out[1]);
+  char ch;
+  while (said_.find('\n') == std::string::npos && read(out[0], &ch, 1) == 1) said_ += ch;
+  close(out[0]);
+  std::smatch m;
+  if (std::regex_search(said_, m, std::regex("^serving [0-9]+ dictionaries of .* on 127.0.0.1 port ([0-9]+)\n")))
+    port_ = uint16_t(std::stoi(m[1]));
+}
+
+ServeProgram::~ServeProgram() {
+  if (pid_ > 0) {
+    kill(pid_, SIGKILL);
+    waitpid(pid_, nullptr, 0);
+  }
+}
+
+void ServeProgram::signal(int sig) const {
+  if (pid_ > 0) kill(pid_, sig);
+}
+
+int ServeProgram::wait(int timeoutMs) {
+  if (pid_ <= 0) return -1;
+  int status = -1;
+  const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+  while (waitpid(pid_, &status, WNOHANG) == 0) {
+    if (std::chrono::steady_clock::now() > until) {
+      kill(pid_, SIGKILL);
+      waitpid(pid_, nullptr, 0);
+      status = -1;
+      break;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  pid_ = -1;
+  return status;
 }
 
 }  // namespace servetest

@@ -4,6 +4,8 @@
 #ifndef TARVIK_TESTS_DICTSERVE_SERVEFIXTURE_H
 #define TARVIK_TESTS_DICTSERVE_SERVEFIXTURE_H
 
+#include <sys/types.h>
+
 #include <memory>
 #include <string>
 #include <thread>
@@ -46,6 +48,34 @@ class ServerThread {
   std::unique_ptr<tarvik::serve::Server> server_;
   std::thread thread_;
   uint16_t port_ = 0;
+};
+
+// A socket with a small receive buffer, connected to the server at port,
+// that has asked for far more than it will take (requests times the long
+// article): the server is soon held writing to it. -1 when it cannot connect.
+int greedyClient(uint16_t port, int requests);
+
+// `tarvik dict serve --port 0 FOLDER` as a program of its own, started and
+// read up to its "serving" line (so it is listening); killed when the object
+// goes and it still runs.
+class ServeProgram {
+ public:
+  explicit ServeProgram(const std::string &folder);
+  ~ServeProgram();
+  ServeProgram(const ServeProgram &) = delete;
+  ServeProgram &operator=(const ServeProgram &) = delete;
+  bool listening() const { return port_ != 0; }
+  uint16_t port() const { return port_; }
+  const std::string &said() const { return said_; }  // its standard output until the port
+  void signal(int sig) const;
+  // Its wait status once it ends; killed (and -1) when it has not ended
+  // within the bound, which only keeps a broken server from hanging the suite.
+  int wait(int timeoutMs = 30000);
+
+ private:
+  pid_t pid_ = -1;
+  uint16_t port_ = 0;
+  std::string said_;
 };
 
 }  // namespace servetest

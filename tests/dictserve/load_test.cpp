@@ -40,13 +40,14 @@ std::vector<std::string> headwords(const std::string &index, size_t step, size_t
 }
 
 TEST(DictServeLoad, SixtyFourClientsOfAThousandQueriesOnFreeDict) {
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#if defined(__SANITIZE_ADDRESS__)
   GTEST_SKIP() << "not under the sanitizers: the FreeDict pair is compiled only in normal builds, and the "
                   "concurrency runs there on the small pair (DictServe.ConcurrentClientsGetTheAnswersOfOneAlone)";
 #endif
   if (std::getenv("TARVIK_RUN") && *std::getenv("TARVIK_RUN"))
     GTEST_SKIP() << "not under an emulator: minutes there; the small pair's concurrency test runs instead";
-  const std::string data = TARVIK_SERVE_DATA;
+  // A build without the pair of its own (ThreadSanitizer's) may name another's.
+  const std::string data = std::getenv("TARVIK_SERVE_DATA") ? std::getenv("TARVIK_SERVE_DATA") : TARVIK_SERVE_DATA;
   if (access((data + "ende.prc").c_str(), R_OK) != 0 || access((data + "deen.prc").c_str(), R_OK) != 0)
     GTEST_SKIP() << "the FreeDict pair is not compiled in " << data
                  << " (dict-freedict-eng-deu and -deu-eng installed? the test dictserve.freedict_data compiles it)";
@@ -100,10 +101,14 @@ TEST(DictServeLoad, SixtyFourClientsOfAThousandQueriesOnFreeDict) {
   // Rounds of kClients clients at once, each asking `count` queries of the
   // mix (and one rare one midway); counts what went wrong.
   constexpr int kClients = 64;
-#ifdef NDEBUG
-  constexpr int kQueries = 1000;
+#if defined(TARVIK_TSAN)
+  // Every access checked: the same 64 clients at once, fewer queries each,
+  // and one in eight asks for a walk of the whole list.
+  constexpr int kQueries = 40, kRareEvery = 8;
+#elif defined(NDEBUG)
+  constexpr int kQueries = 1000, kRareEvery = 1;
 #else
-  constexpr int kQueries = 150;  // an unoptimised engine answers several times slower: seconds, not a minute
+  constexpr int kQueries = 150, kRareEvery = 1;  // an unoptimised engine: seconds, not a minute
 #endif
   std::atomic<int> wrong{0}, failed{0};
   std::atomic<uint64_t> answered{0};
@@ -114,8 +119,9 @@ TEST(DictServeLoad, SixtyFourClientsOfAThousandQueriesOnFreeDict) {
         tarvik::serve::DictClient c;
         if (!c.connect("127.0.0.1", server.port())) return void(++failed);
         for (int i = 0; i < count; ++i) {
-          const std::string &q = i == count / 2 ? rare[size_t(t) % rare.size()]
-                                                : queries[(size_t(t) * 7919 + size_t(i) * 104729) % queries.size()];
+          const std::string &q = i == count / 2 && t % kRareEvery == 0
+                                     ? rare[size_t(t) % rare.size()]
+                                     : queries[(size_t(t) * 7919 + size_t(i) * 104729) % queries.size()];
           std::string a;
           if (!c.command(q, a, 60000)) return void(++failed);
           if (a != expected.at(q)) ++wrong;
@@ -129,7 +135,7 @@ TEST(DictServeLoad, SixtyFourClientsOfAThousandQueriesOnFreeDict) {
   round(2);
   ASSERT_TRUE(server.waitIdle());
   const int fdsBefore = trvtest::openDescriptorCount();
-  const size_t heapBefore = heapInUse();
+  [[maybe_unused]] const size_t heapBefore = heapInUse();
   answered = 0;
   round(kQueries);
   EXPECT_EQ(failed.load(), 0);
@@ -138,9 +144,12 @@ TEST(DictServeLoad, SixtyFourClientsOfAThousandQueriesOnFreeDict) {
   ASSERT_TRUE(server.waitIdle());
   EXPECT_EQ(trvtest::openDescriptorCount(), fdsBefore);
   // 64 connections hold several megabytes of contexts: what is left must be
-  // far less than one connection's share.
+  // far less than one connection's share. (ThreadSanitizer's allocator is
+  // not the one the C library counts.)
+#ifndef TARVIK_TSAN
   const size_t heapAfter = heapInUse();
   EXPECT_LT(heapAfter, heapBefore + (1u << 20)) << "before " << heapBefore << ", after " << heapAfter;
+#endif
 }
 
 }  // namespace

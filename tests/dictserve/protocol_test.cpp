@@ -37,6 +37,26 @@ TEST(DictProtocol, SplitsCommandLines) {
   }
 }
 
+// Lines as they come, in pieces of any size: CR LF or LF ends a line, and
+// a line over the limit is one "too long" at its end, however it arrives.
+TEST(DictProtocol, CutsWhatComesIntoLines) {
+  const std::string atLimit(kMaxLineBytes - 2, 'a'), overLimit(kMaxLineBytes, 'b');  // 1024 bytes with CR LF; 1025 with LF
+  const std::string huge(5 * kMaxLineBytes, 'c');
+  const std::string stream = "SHOW DB\r\nSTATUS\n\r\n" + atLimit + "\r\n" + overLimit + "\n" + huge + "\r\nQUIT\npart";
+  const std::vector<std::string> want = {"SHOW DB", "STATUS", "", atLimit, "<too long>", "<too long>", "QUIT"};
+  for (const size_t piece : {size_t(1), size_t(2), size_t(7), size_t(1000), stream.size()}) {
+    LineReader reader;
+    std::vector<std::string> got;
+    for (size_t at = 0; at < stream.size(); at += piece) {
+      reader.feed(std::string_view(stream).substr(at, piece));
+      std::string line;
+      for (LineReader::Got g; (g = reader.next(line)) != LineReader::Got::kNothing;)
+        got.push_back(g == LineReader::Got::kLine ? line : "<too long>");
+    }
+    EXPECT_EQ(got, want) << "pieces of " << piece;
+  }
+}
+
 TEST(DictProtocol, RequestTextIsUtf8OfThePlane) {
   const struct {
     const char *text;

@@ -332,31 +332,11 @@ TEST_F(DictServe, SlowClientIsServed) {
   EXPECT_NE(a.find("Apfel <masc>"), std::string::npos) << a;
 }
 
-// A socket with a small receive buffer, connected, that asks for far more
-// than it will take.
-int greedyClient(uint16_t port, int requests) {
-  const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  const int small = 2048;
-  setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_port = htons(port);
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  if (connect(fd, reinterpret_cast<sockaddr *>(&a), sizeof a) != 0) {
-    close(fd);
-    return -1;
-  }
-  std::string many;
-  for (int i = 0; i < requests; ++i) many += "DEFINE ende long\r\n";
-  (void)!send(fd, many.data(), many.size(), MSG_NOSIGNAL);
-  return fd;
-}
-
 TEST_F(DictServe, ClientsThatVanishMidAnswerLeaveNothingBehind) {
   servetest::ServerThread server(*catalogue_);
   const int before = trvtest::openDescriptorCount();
   for (int i = 0; i < 20; ++i) {
-    const int fd = greedyClient(server.port(), 200);
+    const int fd = servetest::greedyClient(server.port(), 200);
     ASSERT_GE(fd, 0);
     char some[100];
     (void)!recv(fd, some, sizeof some, 0);
@@ -377,7 +357,7 @@ TEST_F(DictServe, TimeLimitClosesIdleAndStalledClients) {
   connect(idle, server.port());
   EXPECT_TRUE(idle.closedByServer(10000));
   // One that never takes its answer.
-  const int fd = greedyClient(server.port(), 500);
+  const int fd = servetest::greedyClient(server.port(), 500);
   ASSERT_GE(fd, 0);
   EXPECT_TRUE(server.waitIdle());
   close(fd);
@@ -509,57 +489,18 @@ TEST_F(DictServe, ConcurrentClientsGetTheAnswersOfOneAlone) {
 // ---- The program and its signals ------------------------------------------------------
 
 TEST_F(DictServe, ProgramStopsCleanlyOnSigterm) {
-  std::vector<std::string> argv;
-  std::istringstream emulator(std::getenv("TARVIK_RUN") ? std::getenv("TARVIK_RUN") : "");
-  for (std::string w; emulator >> w;) argv.push_back(w);
-  for (const char *a : {TARVIK_PROGRAM, "dict", "serve", "--port", "0", folder_->c_str()}) argv.push_back(a);
-  int out[2];
-  ASSERT_EQ(pipe2(out, O_CLOEXEC), 0);
-  const pid_t pid = fork();
-  ASSERT_GE(pid, 0);
-  if (pid == 0) {
-    dup2(out[1], STDOUT_FILENO);
-    const int null = open("/dev/null", O_WRONLY);
-    dup2(null, STDERR_FILENO);
-    std::vector<char *> args;
-    for (std::string &a : argv) args.push_back(a.data());
-    args.push_back(nullptr);
-    execvp(args[0], args.data());
-    _exit(127);
+  servetest::ServeProgram program(*folder_);
+  ASSERT_TRUE(program.listening()) << "the program said: " << program.said();
+  DictClient c;
+  connect(c, program.port());
+  EXPECT_EQ(statusCode(ask(c, "DEFINE ende house")), 150);
+  program.signal(SIGTERM);
+  std::string line;
+  if (c.readLine(line)) {
+    EXPECT_EQ(statusCode(line), 421) << line;
   }
-  close(out[1]);
-  std::string said;
-  char ch;
-  while (said.find('\n') == std::string::npos && read(out[0], &ch, 1) == 1) said += ch;
-  close(out[0]);
-  std::smatch m;
-  const bool listening =
-      std::regex_search(said, m, std::regex("^serving 2 dictionaries of .* on 127.0.0.1 port ([0-9]+)\n"));
-  int status = -1;
-  if (listening) {
-    DictClient c;
-    connect(c, uint16_t(std::stoi(m[1])));
-    EXPECT_EQ(statusCode(ask(c, "DEFINE ende house")), 150);
-    kill(pid, SIGTERM);
-    std::string line;
-    if (c.readLine(line)) {
-      EXPECT_EQ(statusCode(line), 421) << line;
-    }
-    EXPECT_TRUE(c.closedByServer(10000));
-  } else {
-    ADD_FAILURE() << "the program said: " << said;
-    kill(pid, SIGTERM);
-  }
-  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-  while (waitpid(pid, &status, WNOHANG) == 0) {
-    if (std::chrono::steady_clock::now() > until) {
-      kill(pid, SIGKILL);
-      waitpid(pid, &status, 0);
-      ADD_FAILURE() << "the server did not stop on SIGTERM";
-      break;
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
+  EXPECT_TRUE(c.closedByServer(10000));
+  const int status = program.wait();
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
 }
 

@@ -99,19 +99,6 @@ TEST(SoundCompilerTool, FaultsNameFileAndLine) {
   EXPECT_EQ(soundc({"-o", dir.path() + "out", "-i", "base", list}).status, 0);
 }
 
-// The sanitizers' shadow memory and quarantine swell every process.
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kSanitized = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool kSanitized = true;
-#else
-constexpr bool kSanitized = false;
-#endif
-#else
-constexpr bool kSanitized = false;
-#endif
-
 // A long list is read, encoded and written a few hundred words at a time: the
 // compiler's peak resident memory (as the kernel measured it for the finished
 // child) stays far below what holding every decoded recording would take,
@@ -133,7 +120,7 @@ TEST(SoundCompilerTool, LongListBuildsInBoundedMemory) {
   ASSERT_EQ(r.status, 0) << r.err;
   rusage usage{};
   ASSERT_EQ(getrusage(RUSAGE_CHILDREN, &usage), 0);
-  if (!kSanitized) {
+  if (!trvtest::kSanitized) {
     EXPECT_LT(usage.ru_maxrss, kLimitKiB) << "peak resident KiB";
   }
 

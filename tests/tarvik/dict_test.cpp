@@ -182,6 +182,67 @@ TEST_F(DictTool, QueriesFromStandardInput) {
   EXPECT_EQ(m.out, "ho?e\thome\nho?e\those\nap*\tapple\n");
 }
 
+// One query that cannot be asked, or finds nothing, never ends a batch: each
+// line of standard input gets its answer line, and each failure one line of
+// standard error that shows the query safely (control bytes escaped, a long
+// query cut short).
+TEST_F(DictTool, BadQueriesNeverEndABatch) {
+  ASSERT_EQ(build_->status, 0) << build_->err;
+  const std::string huge(100000, 'q');
+  const struct {
+    std::vector<std::string> args;
+    std::string input;
+    size_t answers;
+    std::vector<std::string> errors;  // in order, one line each
+  } kCases[] = {
+      {{"lookup", "--json"}, "house\n\xFF\xFE bad\nhome\n", 3, {"the word '\\xFF\\xFE bad' is not UTF-8 text"}},
+      {{"fuzzy", "--json"}, "hous\n" + std::string(70, 'a') + "\nhome\n", 3, {"is too long for an edit distance"}},
+      {{"match", "--json", "-s", "re"}, "^hou\n(\nho.e\n", 3, {"is not a regular expression"}},
+      {{"match", "--json"}, "ho*\n" + huge + "\nap*\n", 3, {"nothing matches 'qqqq"}},
+      {{"match"}, "h\x1B[31m*\nap*\n", 1, {"nothing matches 'h\\x1B[31m*'"}},
+  };
+  for (const auto &c : kCases) {
+    std::vector<std::string> args{"dict"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    args.push_back(dict());
+    const ToolRun r = runWithInput(args, dir_->write("batch.txt", bytesOf(c.input)));
+    EXPECT_EQ(r.status, 1) << c.args[0] << r.err.substr(0, 300);
+    EXPECT_EQ(lines(r.out).size(), c.answers) << c.args[0] << r.out.substr(0, 300);
+    if (c.args.size() > 1 && c.args[1] == "--json") {
+      for (const std::string &l : lines(r.out)) EXPECT_TRUE(nlohmann::json::parse(l).is_array()) << l;
+    }
+    EXPECT_EQ(r.out.find('\x1B'), std::string::npos) << c.args[0];
+    EXPECT_EQ(r.err.find('\x1B'), std::string::npos) << c.args[0];
+    EXPECT_LT(r.err.size(), 500u) << c.args[0];
+    const std::vector<std::string> errors = lines(r.err);
+    ASSERT_EQ(errors.size(), c.errors.size()) << r.err;
+    for (size_t i = 0; i < errors.size(); ++i)
+      EXPECT_NE(errors[i].find(c.errors[i]), std::string::npos) << errors[i];
+  }
+}
+
+// Colours on a terminal, unless the user asks for none (NO_COLOR, a dumb
+// terminal); --color always and never decide whatever the terminal is.
+TEST_F(DictTool, ColoursOnlyWhereWanted) {
+  ASSERT_EQ(build_->status, 0) << build_->err;
+  if (access("/usr/bin/script", X_OK) != 0) GTEST_SKIP() << "no script(1) to run the tool on a terminal";
+  if (std::getenv("TARVIK_RUN") && *std::getenv("TARVIK_RUN")) GTEST_SKIP() << "the terminal is the host's";
+  const struct {
+    std::string environment, option;
+    bool colour;
+  } kCases[] = {{"TERM=xterm", "", true},           {"TERM=xterm NO_COLOR=1", "", false},
+                {"TERM=dumb", "", false},           {"TERM=xterm NO_COLOR=1", "--color=always", true},
+                {"TERM=xterm", "--color=never", false}};
+  for (const auto &c : kCases) {
+    const std::string command = "env " + c.environment + " " + TARVIK_PROGRAM + " dict lookup " + c.option + " " +
+                                dict() + " house";
+    const trvtest::ProgramRun r = trvtest::runProgram("/usr/bin/script", {"-qec", command, "/dev/null"});
+    EXPECT_EQ(r.status, 0) << command << r.out;
+    EXPECT_NE(r.out.find("house"), std::string::npos) << command << r.out;
+    EXPECT_EQ(r.out.find("\033[1m") != std::string::npos, c.colour) << command << r.out;
+  }
+}
+
 TEST_F(DictTool, ListFromAWordOrANumber) {
   ASSERT_EQ(build_->status, 0) << build_->err;
   const ToolRun all = runTarvik({"dict", "list", dict()});
@@ -296,6 +357,25 @@ TEST_F(DictTool, FailuresExitWithOneLine) {
     EXPECT_EQ(r.err.rfind("tarvik dict", 0), 0u) << shownArgs << r.err;
   }
   // A failed build writes nothing.
+  EXPECT_FALSE(trvtest::fileExists(dir_->path() + "missing"));
+  // Inputs and outputs that cannot be used are named for what they are.
+  dir_->write("lonely/words.index", bytesOf("house\tA\tB\n"));
+  const struct {
+    std::vector<std::string> args;
+    std::string says;
+  } kNamed[] = {
+      {{"dict", "build", dir_->path() + "src", "--dir", dir_->path() + "missing"}, "is a folder: give a dictionary's file"},
+      {{"dict", "build", dir_->path() + "lonely/words.index", "--dir", dir_->path() + "missing"},
+       "has no text beside it: neither " + dir_->path() + "lonely/words.dict.dz nor"},
+      {{"dict", "build", dir_->path() + "src/freedict-eng-deu.index", "-o", dir_->path() + "src/words.tsv/a/x.prc"},
+       "'" + dir_->path() + "src/words.tsv' is a file"},
+  };
+  for (const auto &c : kNamed) {
+    const ToolRun r = runTarvik(c.args);
+    EXPECT_EQ(r.status, 1) << c.says << r.err;
+    EXPECT_TRUE(oneLine(r.err)) << r.err;
+    EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
+  }
   EXPECT_FALSE(trvtest::fileExists(dir_->path() + "missing"));
   for (const char *command : {"build", "info", "list", "lookup", "match", "fuzzy"}) {
     const ToolRun help = runTarvik({"dict", command, "--help"});

@@ -6,13 +6,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
-#include <map>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
+
+#include "tools/dictd/DictdWriter.h"
 
 namespace fs = std::filesystem;
 
@@ -140,38 +140,11 @@ std::vector<int32_t> visitingOrder(size_t n) {
   return numbers;
 }
 
-namespace {
-
-std::string dictdNumber(size_t v) {
-  static const char *digits = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-  std::string s;
-  do {
-    s.insert(s.begin(), digits[v % 64]);
-    v /= 64;
-  } while (v != 0);
-  return s;
-}
-
-}  // namespace
-
 std::string writeDictd(const TempDir &dir, const std::string &stem,
                        const std::vector<std::pair<std::string, std::string>> &entries) {
-  std::string data;
-  std::map<std::string, std::string> placeOf;  // article text -> "offset\tlength"
-  std::vector<std::pair<std::string, std::string>> keys;
-  for (const auto &[key, text] : entries) {
-    auto [at, added] = placeOf.try_emplace(text);
-    if (added) {
-      at->second = dictdNumber(data.size()) + "\t" + dictdNumber(text.size());
-      data += text;
-    }
-    keys.push_back({key, at->second});
-  }
-  std::stable_sort(keys.begin(), keys.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
-  std::string index;
-  for (const auto &[key, where] : keys) index += key + "\t" + where + "\n";
-  dir.write(stem + ".index", bytesOf(index));
-  dir.write(stem + ".dict", bytesOf(data));
+  const trvtools::dictd::DatabaseText db = trvtools::dictd::writeDatabase(entries);
+  dir.write(stem + ".index", bytesOf(db.index));
+  dir.write(stem + ".dict", bytesOf(db.dict));
   return dir.path() + stem + ".index";
 }
 

@@ -12,6 +12,20 @@
 
 namespace trvtest {
 
+// A build under the address sanitizer, whose shadow memory and quarantine
+// swell every process: peak memory is measured on plain builds only.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kSanitized = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kSanitized = true;
+#else
+constexpr bool kSanitized = false;
+#endif
+#else
+constexpr bool kSanitized = false;
+#endif
+
 // A fresh folder, removed with everything in it when the object goes. path()
 // ends with "/" as the engine's folder arguments do.
 class TempDir {

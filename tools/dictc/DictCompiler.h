@@ -155,6 +155,7 @@ struct DictOptions {
   std::optional<bool> extendedHeader;     // default: from 616 (required there)
   bool fastTables = true;                 // write "Tfst" for every coded tree that allows one
   uint32_t quickDensity = 32;             // one quick-access entry every N words (grown to fit)
+  uint32_t denseDensity = 16;             // a dense sample point ("Qsub", "Isub") every N items; 0 none
   LengthMode lengths = LengthMode::kAll;  // a translation passed over is skipped by its length
   uint32_t lengthAbove = 0;               // kAbove: translation bodies longer than this many bits
   uint32_t longKindThreshold = 0;         // kind strings at least this long carry a jump field; 0 none
@@ -163,6 +164,9 @@ struct DictOptions {
   bool headwordIndex = false;             // write "Ihvl" (also when an entry gives a number)
   bool wordList = false;                  // write the packed word list "WLST" for the fuzzy search
   uint32_t wordListPiece = 32768;         // compressed bytes per "WLST" resource (1..65535)
+  // Threads that check, choose symbols and code at once; 0: one per core.
+  // The bytes written are the same for any number.
+  unsigned threads = 0;
   // Called at the start of each stage (done 0), every few thousand entries
   // and at its end: the stage ("check", "encode"), its entries done and its
   // total, for each dictionary in turn. May be empty.

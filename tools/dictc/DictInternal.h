@@ -2,10 +2,13 @@
 #ifndef TARVIK_TOOLS_DICTC_INTERNAL_H
 #define TARVIK_TOOLS_DICTC_INTERNAL_H
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <map>
+#include <mutex>
 #include <set>
 #include <string>
 #include <string_view>
@@ -19,6 +22,8 @@ namespace trvtools::dictc {
 
 constexpr size_t kMaxResource = 65535;
 constexpr size_t kMaxResources = 65535;
+constexpr size_t kMaxStreamPages = 16384;  // a bit address has 14 bits of page number
+constexpr uint64_t kMaxDatabase = 0xFFFFFFFF;  // resource offsets are 32-bit
 constexpr size_t kMaxPiece = 255;   // the decoder's piece buffer holds 255 bytes and the terminator
 constexpr size_t kMaxWord = 1023;   // well inside the decoder's word buffers
 constexpr size_t kMaxShared = 254;  // the prefix code's byte is shared + 1
@@ -36,9 +41,9 @@ struct CodePage {
 bool loadCodePage(const std::string &name, CodePage &out, std::string &why);
 std::string usualCodePage(const std::string &language);            // ICU converter name
 bool icuLocale(const std::string &language, std::string &locale);  // false for an unknown code
-// UTF-8 -> NFC UTF-8 of BMP characters only (the engine has no surrogates).
+// UTF-8 -> NFC UTF-8, a character beyond U+FFFF as its two surrogates (three bytes each).
 bool normalise(const std::string &text, std::string &out, std::string &why);
-std::u16string utf16(std::string_view utf8);  // valid BMP UTF-8 only
+std::u16string utf16(std::string_view utf8);  // stored UTF-8 (surrogates as three bytes each) only
 std::string utf8(std::u16string_view text);
 bool toCodePage(const std::string &utf8Text, const CodePage &page, std::string &out, std::string &why);
 // The four-byte "UNIC" resource of a code page.
@@ -76,6 +81,9 @@ class TreeTexts {
   void addSymbol(const std::string &symbol, uint64_t times = 1) { units_[symbol] += times, given_ = true; }
   // Adds other's counts and sample; other is left empty.
   void merge(TreeTexts &&other);
+  // The same units, and of the sample about maxBytes of distinct texts,
+  // picked by their bytes alone.
+  TreeTexts thinned(uint64_t maxBytes) const;
   bool chars() const { return chars_; }
   bool given() const { return given_; }
   const std::map<std::string, uint64_t> &units() const { return units_; }
@@ -177,7 +185,7 @@ struct Prepared {
                                               // dictionary, else built from the byte table as the decoder does
   Bytes secondTable;                          // "COMP" 1, may be empty
   std::vector<PreparedWord> words;            // in dictionary order
-  std::map<std::string, uint32_t> firstWord;  // stored text -> number of its first word
+  std::unordered_map<std::string_view, uint32_t> firstWord;  // stored text -> number of its first word
   std::map<unsigned, DictStyle> styles;       // every tree from 3 on
   unsigned treeCount = 3;
   bool headwordIndex = false;
@@ -206,10 +214,53 @@ struct Encoded {
   uint32_t countBits = 0, secondaryCount = 0, headwordIndexBits = 0;
   bool secondary = false, headwordIndex = false;
 };
-// Reports a stage's progress through options.progress at its start (0), every
-// 4096 entries and at its end.
-inline void reportProgress(const DictOptions &opt, const char *stage, size_t done, size_t total) {
-  if (opt.progress && (done % 4096 == 0 || done == total)) opt.progress(stage, done, total);
+// A stage's progress through options.progress: at its start (0), about
+// every 4096 entries as the threads finish theirs, and at its end, always
+// counting up.
+class StageProgress {
+ public:
+  StageProgress(const DictOptions &opt, const char *stage, size_t total);
+  ~StageProgress() { finish(); }
+  StageProgress(const StageProgress &) = delete;
+  StageProgress &operator=(const StageProgress &) = delete;
+  void advance(size_t entries);  // from any thread
+  void finish();
+
+ private:
+  const DictOptions &opt_;
+  const char *stage_;
+  size_t total_, done_ = 0, told_ = 0;
+  bool finished_ = false;
+  std::mutex lock_;
+};
+
+// Runs fn(chunk, begin, end) for the chunks [k * size, (k + 1) * size) of
+// count items, on up to opt.threads threads (0: one per core). Chunks are
+// fixed by size alone, so results kept per chunk and joined in chunk order
+// do not depend on the number of threads.
+void forChunks(const DictOptions &opt, size_t count, size_t size,
+               const std::function<void(size_t chunk, size_t begin, size_t end)> &fn);
+inline size_t chunkCount(size_t count, size_t size) { return (count + size - 1) / size; }
+
+// std::stable_sort on several threads: runs sorted on their own, then merged
+// pairwise. A stable order is one order, however the work was cut.
+template <class T, class Less>
+void parallelStableSort(const DictOptions &opt, std::vector<T> &items, Less less) {
+  const size_t run = std::max<size_t>(4096, (items.size() + 15) / 16);
+  forChunks(opt, items.size(), run, [&](size_t, size_t begin, size_t end) {
+    std::stable_sort(items.begin() + ptrdiff_t(begin), items.begin() + ptrdiff_t(end), less);
+  });
+  std::vector<T> merged(items.size());
+  for (size_t width = run; width < items.size(); width *= 2) {
+    forChunks(opt, items.size(), 2 * width, [&](size_t, size_t begin, size_t end) {
+      const size_t mid = std::min(end, begin + width);
+      std::merge(std::make_move_iterator(items.begin() + ptrdiff_t(begin)),
+                 std::make_move_iterator(items.begin() + ptrdiff_t(mid)),
+                 std::make_move_iterator(items.begin() + ptrdiff_t(mid)),
+                 std::make_move_iterator(items.begin() + ptrdiff_t(end)), merged.begin() + ptrdiff_t(begin), less);
+    });
+    items.swap(merged);
+  }
 }
 
 bool encodeDictionary(const Prepared &dict, const Prepared *pair, const DictOptions &options, Encoded &out,
@@ -220,6 +271,62 @@ bool encodeWordList(const Prepared &dict, const DictOptions &options, std::vecto
 // a full one and ends in padding, so a decoder looking a few bytes ahead near
 // the end never needs a page that is not there.
 std::vector<Bytes> streamPages(const Bytes &stream);
+
+// ---- Dense sample points (DictDense.cpp; the layout in decoder/DictFormat.h) ---
+
+// Chooses sample points about every `density` items: item 0, and later an
+// item only when its entry text sorts after the item before it, so a search
+// that stops at an entry equal to its text misses no earlier item.
+template <class Less>
+std::vector<size_t> samplePoints(size_t count, size_t density, Less sortsAfterPrevious) {
+  std::vector<size_t> points;
+  for (size_t target = 0; target < count; target += density) {
+    const size_t end = std::min(count, target + density);
+    for (size_t j = target; j < end; ++j)
+      if (j == 0 || sortsAfterPrevious(j)) {
+        points.push_back(j);
+        break;
+      }
+  }
+  return points;
+}
+
+// The dense points of one list ("Qsub" of the words, "Isub" of the
+// secondary items): chosen as the quick-access samples are, keyed by the
+// item's first bytes, their addresses taken while the stream is written.
+class DenseIndex {
+ public:
+  // The key of a stored text: its first 8 bytes, cut to a whole UTF-8
+  // character in a Unicode text.
+  static std::string keyOf(const std::string &stored, bool utf8);
+  // Points about every `density` items (none for 0) whose key sorts after
+  // the item before it (keyAfterPrevious(i)).
+  template <class KeyAfter>
+  void choose(size_t count, size_t density, KeyAfter keyAfterPrevious) {
+    marked_.assign(count, false);
+    if (density == 0) return;
+    for (size_t i : samplePoints(count, density, keyAfterPrevious)) marked_[i] = true;
+  }
+  bool isPoint(size_t i) const { return i < marked_.size() && marked_[i]; }
+  // At a point the shared prefix holds the key's bytes at most, so that
+  // decoding from the key gives the item.
+  size_t capShared(size_t i, size_t cap, const std::string &key) const {
+    return isPoint(i) ? std::min(cap, key.size()) : cap;
+  }
+  // Records point `number` (in ascending order) with its two stream values
+  // (the second left out of 16-byte entries).
+  void add(uint32_t number, uint32_t first, uint32_t second, const std::string &key);
+  // The header (with the starts for the quick-access entries whose numbers
+  // are given) and the pages, as resources 0, 1, ... of type.
+  void write(uint32_t type, uint32_t entrySize, const std::vector<size_t> &quickNumbers, uint32_t flags,
+             std::vector<Resource> &out) const;
+  size_t count() const { return numbers_.size(); }
+
+ private:
+  std::vector<bool> marked_;
+  std::vector<uint32_t> numbers_, firsts_, seconds_;
+  std::vector<std::string> keys_;
+};
 
 // ---- Byte helpers -------------------------------------------------------------
 inline void putBe32(Bytes &b, uint32_t v) {

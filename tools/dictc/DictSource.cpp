@@ -101,7 +101,7 @@ bool checkStyles(const DictSource &s, Prepared &d, std::string &why) {
   return true;
 }
 
-bool checkEntry(const DictEntry &e, Prepared &d, std::string &why) {
+bool checkEntry(const DictEntry &e, const Prepared &d, std::string &why) {
   const std::string where = at(e.where) + "word " + quote(e.word) + ": ";
   if (e.pieces.size() >= fmt::kKindBytes) {
     why = where + std::to_string(e.pieces.size()) + " pieces; a translation holds at most " +
@@ -113,9 +113,7 @@ bool checkEntry(const DictEntry &e, Prepared &d, std::string &why) {
       why = where + "piece style " + std::to_string(p.style) + " is not 3 to 254";
       return false;
     }
-    auto it = d.styles.find(p.style);
-    if (it == d.styles.end()) it = d.styles.emplace(p.style, codedStyle(p.style)).first;
-    const DictStyle &st = it->second;
+    const DictStyle &st = d.styles.at(p.style);  // undeclared ones were added as coded styles
     const bool takesText =
         st.kind == StyleKind::kCoded ||
         (st.kind == StyleKind::kLink && (st.link == LinkKind::kSameDict || st.link == LinkKind::kPairDict));
@@ -215,31 +213,62 @@ bool prepareDictionary(const DictSource &s, const DictOptions &opt, const std::s
   }
   if (!checkStyles(s, d, why)) return fail(why);
 
-  // Words as stored.
-  struct Item {
-    PreparedWord word;
-    size_t index;
-  };
-  std::vector<Item> items;
+  // Styles that pieces use but no line declares are coded styles.
+  for (const DictEntry &e : s.entries)
+    for (const DictPiece &p : e.pieces)
+      if (p.style >= fmt::kFirstPieceTree && p.style <= 254 && !d.styles.count(p.style))
+        d.styles.emplace(p.style, codedStyle(p.style));
+
+  // Words as stored, checked a chunk of entries a thread.
+  constexpr size_t kChunk = 4096;
+  std::vector<std::vector<PreparedWord>> parts(chunkCount(s.entries.size(), kChunk));
+  std::vector<std::vector<bool>> partUnits(parts.size());
+  std::mutex failLock;
+  size_t failAt = SIZE_MAX;
+  std::string failWhy;
+  StageProgress progress(opt, "check", s.entries.size());
+  forChunks(opt, s.entries.size(), kChunk, [&](size_t c, size_t begin, size_t end) {
+    std::vector<PreparedWord> &items = parts[c];
+    std::vector<bool> &seen = partUnits[c];
+    seen.assign(0x10000, false);
+    items.reserve(end - begin);
+    const auto fault = [&](size_t i, std::string reason) {
+      const std::lock_guard<std::mutex> hold(failLock);
+      if (i < failAt) failAt = i, failWhy = std::move(reason);
+    };
+    for (size_t i = begin; i < end; ++i) {
+      const DictEntry &e = s.entries[i];
+      std::string stored, err;
+      if (e.word.empty()) return fault(i, at(e.where) + "an empty headword");
+      if (!storeText(d, 0, e.word, stored, err)) return fault(i, at(e.where) + "word " + quote(e.word) + " " + err);
+      for (char c : stored)
+        if (uint8_t(c) < 0x20) return fault(i, at(e.where) + "word " + quote(e.word) + " holds a control character");
+      if (stored.size() > kMaxWord)
+        return fault(i, at(e.where) + "word " + quote(e.word) + " has " + std::to_string(stored.size()) +
+                            " bytes; at most " + std::to_string(kMaxWord));
+      if (!checkEntry(e, d, err)) return fault(i, err);
+      std::string norm;
+      normalise(e.word, norm, err);
+      PreparedWord w{stored, utf16(norm), &e, 0};
+      for (char16_t u : w.wide) seen[u] = true;
+      items.push_back(std::move(w));
+    }
+    progress.advance(end - begin);
+  });
+  if (failAt != SIZE_MAX) return fail(failWhy);
+  progress.finish();
   std::set<uint16_t> units;
-  reportProgress(opt, "check", 0, s.entries.size());
-  for (size_t i = 0; i < s.entries.size(); ++i) {
-    const DictEntry &e = s.entries[i];
-    std::string stored, err;
-    if (e.word.empty()) return fail(at(e.where) + "an empty headword");
-    if (!storeText(d, 0, e.word, stored, err)) return fail(at(e.where) + "word " + quote(e.word) + " " + err);
-    for (char c : stored)
-      if (uint8_t(c) < 0x20) return fail(at(e.where) + "word " + quote(e.word) + " holds a control character");
-    if (stored.size() > kMaxWord)
-      return fail(at(e.where) + "word " + quote(e.word) + " has " + std::to_string(stored.size()) + " bytes; at most " +
-                  std::to_string(kMaxWord));
-    if (!checkEntry(e, d, why)) return fail(why);
-    std::string norm;
-    normalise(e.word, norm, err);
-    PreparedWord w{stored, utf16(norm), &e, 0};
-    for (char16_t u : w.wide) units.insert(u);
-    items.push_back({std::move(w), i});
-    reportProgress(opt, "check", i + 1, s.entries.size());
+  std::vector<bool> seen(0x10000, false);
+  for (const std::vector<bool> &p : partUnits)
+    for (size_t u = 0; u < p.size(); ++u)
+      if (p[u]) seen[u] = true;
+  partUnits.clear();
+  for (size_t u = 0; u < seen.size(); ++u)
+    if (seen[u]) units.insert(uint16_t(u));
+  d.words.reserve(s.entries.size());
+  for (std::vector<PreparedWord> &p : parts) {
+    for (PreparedWord &w : p) d.words.push_back(std::move(w));
+    p = {};
   }
   d.treeCount = d.styles.empty() ? 3 : d.styles.rbegin()->first + 1;
   for (unsigned t = fmt::kFirstPieceTree; t < d.treeCount; ++t) d.styles.emplace(t, codedStyle(t));
@@ -278,18 +307,38 @@ bool prepareDictionary(const DictSource &s, const DictOptions &opt, const std::s
     return sign(StrCMP(reinterpret_cast<const uint8_t *>(a.stored.c_str()),
                        reinterpret_cast<const uint8_t *>(b.stored.c_str()), d.byteTable.data()));
   };
-  std::stable_sort(items.begin(), items.end(), [&](const Item &a, const Item &b) {
-    const int c = collate(a.word, b.word);
+  // Word numbers are sorted, not the words: the sort's buffer is four bytes a word.
+  std::vector<uint32_t> order(d.words.size());
+  for (size_t i = 0; i < order.size(); ++i) order[i] = uint32_t(i);
+  parallelStableSort(opt, order, [&](uint32_t x, uint32_t y) {
+    const PreparedWord &a = d.words[x], &b = d.words[y];
+    const int c = collate(a, b);
     if (c) return c < 0;
-    return std::memcmp(a.word.stored.c_str(), b.word.stored.c_str(),
-                       std::min(a.word.stored.size(), b.word.stored.size()) + 1) < 0;
+    return std::memcmp(a.stored.c_str(), b.stored.c_str(), std::min(a.stored.size(), b.stored.size()) + 1) < 0;
   });
+  // Into that order in place, one cycle of the permutation at a time.
+  for (size_t i = 0; i < order.size(); ++i) {
+    if (order[i] == i || order[i] == UINT32_MAX) continue;
+    PreparedWord held = std::move(d.words[i]);
+    size_t at = i;
+    for (;;) {
+      const size_t from = order[at];
+      order[at] = UINT32_MAX;
+      if (from == i) {
+        d.words[at] = std::move(held);
+        break;
+      }
+      d.words[at] = std::move(d.words[from]);
+      at = from;
+    }
+  }
+  order = {};
   uint32_t group = 0;
-  d.words.reserve(items.size());
-  for (size_t i = 0; i < items.size(); ++i) {
-    PreparedWord &w = items[i].word;
+  d.firstWord.reserve(d.words.size());
+  for (size_t i = 0; i < d.words.size(); ++i) {
+    PreparedWord &w = d.words[i];
     if (i) {
-      const PreparedWord &p = d.words.back();  // items[i - 1] has been moved there
+      const PreparedWord &p = d.words[i - 1];
       const int c = collate(p, w);
       if (c > 0) return fail("the collation is not a consistent order at " + quote(w.entry->word));
       if (!s.unicode && wideCompare(d, p.wide, w.wide) != c)
@@ -297,9 +346,8 @@ bool prepareDictionary(const DictSource &s, const DictOptions &opt, const std::s
       if (c) ++group;
     }
     w.group = group;
-    d.firstWord.emplace(w.stored, uint32_t(i));
+    d.firstWord.emplace(w.stored, uint32_t(i));  // views into d.words, which stays as it is from here
     d.headwordIndex = d.headwordIndex || w.entry->headwordIndex.has_value();
-    d.words.push_back(std::move(w));
   }
   d.headwordIndex = d.headwordIndex || opt.headwordIndex;
   return true;

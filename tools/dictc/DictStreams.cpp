@@ -12,12 +12,17 @@
 namespace trvtools::dictc {
 namespace fmt = trv::dict;
 
-std::vector<Bytes> streamPages(const Bytes &stream) {
-  // The stream and 5 zero bytes (the decoder's window reaches 5 bytes
-  // ahead), and one more when that ends a page; cut without a padded copy of
-  // a stream that may be tens of megabytes.
+// The stream and 5 zero bytes (the decoder's window reaches 5 bytes ahead),
+// and one more when that ends a page.
+size_t paddedSize(const Bytes &stream) {
   size_t padded = stream.size() + 5;
   if (padded % fmt::kPageSize == 0) ++padded;
+  return padded;
+}
+
+std::vector<Bytes> streamPages(const Bytes &stream) {
+  // Cut without a padded copy of a stream that may be hundreds of megabytes.
+  const size_t padded = paddedSize(stream);
   std::vector<Bytes> pages;
   pages.reserve((padded + fmt::kPageSize - 1) / fmt::kPageSize);
   for (size_t at = 0; at < padded; at += fmt::kPageSize) {
@@ -53,12 +58,6 @@ struct CodedPiece {
   unsigned tree;
   std::string text;   // coded pieces
   int64_t link = -1;  // links to words: the word number
-};
-
-struct Translation {
-  std::string kind;   // one byte per piece: its tree
-  MsbBitWriter body;  // kind, jump field, pieces
-  bool flagged = false;
 };
 
 // The pieces of entry i as they go into the stream, and its kind string.
@@ -112,6 +111,15 @@ Sample sampleText(bool unicode, const std::string &stored, const std::u16string 
   return s;
 }
 
+// Whether the dense key of word j sorts after word j - 1, as the decoder
+// compares them.
+bool denseKeyAfter(const Prepared &d, size_t j) {
+  const std::string key = DenseIndex::keyOf(d.words[j].stored, d.unicode);
+  if (d.unicode) return wideCompare(d, utf16(key), d.words[j - 1].wide) > 0;
+  return StrCMP(reinterpret_cast<const uint8_t *>(key.c_str()),
+                reinterpret_cast<const uint8_t *>(d.words[j - 1].stored.c_str()), d.byteTable.data()) > 0;
+}
+
 // Bytes of b shared with a, cut to a character start in UTF-8 text and to at most cap.
 size_t sharedPrefix(const std::string &a, const std::string &b, bool chars, size_t cap) {
   size_t k = 0;
@@ -120,23 +128,6 @@ size_t sharedPrefix(const std::string &a, const std::string &b, bool chars, size
   if (chars)
     while (k > 0 && k < b.size() && (uint8_t(b[k]) & 0xC0) == 0x80) --k;
   return k;
-}
-
-// Chooses sample points about every `density` items: item 0, and later an
-// item only when its entry text sorts after the item before it, so a search
-// that stops at an entry equal to its text misses no earlier item.
-template <class Less>
-std::vector<size_t> samplePoints(size_t count, size_t density, Less sortsAfterPrevious) {
-  std::vector<size_t> points;
-  for (size_t target = 0; target < count; target += density) {
-    const size_t end = std::min(count, target + density);
-    for (size_t j = target; j < end; ++j)
-      if (j == 0 || sortsAfterPrevious(j)) {
-        points.push_back(j);
-        break;
-      }
-  }
-  return points;
 }
 
 size_t growDensity(size_t density, size_t count, size_t maxEntries, const char *what,
@@ -148,9 +139,18 @@ size_t growDensity(size_t density, size_t count, size_t maxEntries, const char *
   return need;
 }
 
-void addPages(std::vector<Resource> &res, uint32_t type, const Bytes &stream) {
-  const std::vector<Bytes> pages = streamPages(stream);
-  for (size_t i = 0; i < pages.size(); ++i) res.push_back({type, uint32_t(i), pages[i]});
+// A stream's pages, or false when the bit addresses cannot reach them all.
+bool addPages(std::vector<Resource> &res, uint32_t type, const Bytes &stream, std::string &why) {
+  const size_t count = (paddedSize(stream) + fmt::kPageSize - 1) / fmt::kPageSize;
+  if (count > kMaxStreamPages) {
+    why = "stream \"" + std::string{char(type >> 24), char(type >> 16), char(type >> 8), char(type)} + "\" needs " +
+          std::to_string(count) + " pages of 32 KiB; a bit address reaches " + std::to_string(kMaxStreamPages) +
+          " (512 MiB)";
+    return false;
+  }
+  std::vector<Bytes> pages = streamPages(stream);
+  for (size_t i = 0; i < pages.size(); ++i) res.push_back({type, uint32_t(i), std::move(pages[i])});
+  return true;
 }
 
 bool buildTree(const TreeTexts &c, const DictOptions &opt, const TreeHeader &h, CodedTree &t, const char *what,
@@ -211,12 +211,18 @@ bool encodeSecondary(const Prepared &d, const DictOptions &opt, Encoded &out, st
   const std::vector<size_t> points = samplePoints(items.size(), density, [&](size_t j) {
     return wideCompare(d, items[j].wide.substr(0, 8), items[j - 1].wide) > 0;
   });
+  DenseIndex dense;
+  dense.choose(items.size(), opt.denseDensity, [&](size_t j) {
+    return wideCompare(d, utf16(DenseIndex::keyOf(items[j].text, true)), items[j - 1].wide) > 0;
+  });
   std::vector<size_t> shared(items.size(), 0);
   TreeTexts prefixCounts(false), textCounts(true);
   for (size_t i = 0, p = 0; i < items.size(); ++i) {
     const bool sampled = p < points.size() && points[p] == i;
     if (sampled) ++p;
-    const size_t cap = std::min(kMaxShared, sampled ? utf8(items[i].wide.substr(0, 8)).size() : kMaxShared);
+    const size_t cap = dense.capShared(
+        i, std::min(kMaxShared, sampled ? utf8(items[i].wide.substr(0, 8)).size() : kMaxShared),
+        DenseIndex::keyOf(items[i].text, true));
     shared[i] = i ? sharedPrefix(items[i - 1].text, items[i].text, true, cap) : 0;
     prefixCounts.addSymbol(std::string{char(shared[i] + 1), '\0'});
     textCounts.addText(std::string_view(items[i].text).substr(shared[i]));
@@ -234,6 +240,11 @@ bool encodeSecondary(const Prepared &d, const DictOptions &opt, Encoded &out, st
   const unsigned countBits = bitsFor(maxCount);
   uint32_t firstValue = 0;
   for (size_t i = 0, p = 0; i < items.size(); ++i) {
+    if (dense.isPoint(i)) {
+      uint32_t addr;
+      if (!address(texts.bitCount(), addr, why)) return false;
+      dense.add(uint32_t(i), firstValue, addr, DenseIndex::keyOf(items[i].text, true));
+    }
     if (p < points.size() && points[p] == i) {
       ++p;
       uint32_t addr;
@@ -250,11 +261,13 @@ bool encodeSecondary(const Prepared &d, const DictOptions &opt, Encoded &out, st
     firstValue += uint32_t(items[i].values.size());
   }
   out.resources.push_back({fmt::kIqat, 0, quick});
+  dense.write(fmt::kIsub, fmt::dense::entrySize(true, opt.version), points, 0, out.resources);
   out.resources.push_back({fmt::kIttr, 0, textTree.resource});
   out.resources.push_back({fmt::kIsht, 0, prefixTree.resource});
-  addPages(out.resources, fmt::kIcka, texts.bytes());
-  addPages(out.resources, fmt::kIcnt, counts.bytes());
-  addPages(out.resources, fmt::kIval, values.bytes());
+  if (!addPages(out.resources, fmt::kIcka, texts.bytes(), why) ||
+      !addPages(out.resources, fmt::kIcnt, counts.bytes(), why) ||
+      !addPages(out.resources, fmt::kIval, values.bytes(), why))
+    return false;
   out.secondary = true;
   out.secondaryCount = uint32_t(items.size());
   out.countBits = countBits;
@@ -388,6 +401,66 @@ bool encodeMeta(const Prepared &d, Encoded &out, std::string &why) {
   return true;
 }
 
+// Entries of one unit of parallel work.
+constexpr size_t kChunk = 2048;
+// A sample of entries (every one when there are fewer) is what the symbols
+// are chosen from: enough text for the choice to settle, and a choice that
+// costs no more for ten million words than for a quarter of a million.
+constexpr size_t kSampleEntries = size_t(1) << 18;
+
+// Whether entry i is in the sample: one entry in `stride`, spread by a hash
+// so that no period of the source lines up with the stride.
+bool sampledEntry(size_t i, size_t stride) {
+  if (stride <= 1) return true;
+  uint64_t x = uint64_t(i) * 0x9E3779B97F4A7C15ull;
+  x ^= x >> 32;
+  return x % stride == 0;
+}
+
+// The first failure of a parallel stage, by entry: the message a
+// sequential pass would have given.
+class FirstFailure {
+ public:
+  void set(size_t at, std::string why) {
+    const std::lock_guard<std::mutex> hold(lock_);
+    if (at < at_) at_ = at, why_ = std::move(why);
+  }
+  bool failed(std::string &why) {
+    if (at_ == SIZE_MAX) return false;
+    why = why_;
+    return true;
+  }
+
+ private:
+  std::mutex lock_;
+  size_t at_ = SIZE_MAX;
+  std::string why_;
+};
+
+// The texts of every coded tree of the translations, for one chunk.
+struct TranslationTexts {
+  TreeTexts kinds{false};
+  std::map<unsigned, TreeTexts> styles;
+};
+
+// One chunk's records: the bits of each entry's word and translation body,
+// one after the other, and the lengths that cut them apart.
+struct ChunkRecords {
+  MsbBitWriter words, bodies;
+  std::vector<uint32_t> wordBits, bodyBits;
+};
+
+// Builds the coded trees of `texts` at once, one a thread.
+bool buildTrees(const DictOptions &opt, std::vector<std::pair<TreeTexts *, CodedTree *>> work,
+                std::vector<TreeHeader> headers, std::vector<std::string> names, std::string &why) {
+  FirstFailure failure;
+  forChunks(opt, work.size(), 1, [&](size_t k, size_t, size_t) {
+    std::string err;
+    if (!buildTree(*work[k].first, opt, headers[k], *work[k].second, names[k].c_str(), err)) failure.set(k, err);
+  });
+  return !failure.failed(why);
+}
+
 }  // namespace
 
 bool encodeDictionary(const Prepared &d, const Prepared *pair, const DictOptions &opt, Encoded &out,
@@ -397,23 +470,39 @@ bool encodeDictionary(const Prepared &d, const Prepared *pair, const DictOptions
   out = Encoded{};
   out.wordCount = uint32_t(n);
   out.linkIndexBits = bitsFor(std::max<size_t>({n, pair ? pair->words.size() : 0, 1}) - 1);
+  const size_t chunks = chunkCount(n, kChunk);
+  const size_t stride = (n + kSampleEntries - 1) / kSampleEntries;
+  StageProgress progress(opt, "encode", n);
+  FirstFailure failure;
 
-  // Translations: trees of the kind strings and of each coded style.
-  std::vector<Translation> tr(n);
-  std::vector<CodedPiece> pieces;
-  TreeTexts kindCounts(false);
-  std::map<unsigned, TreeTexts> styleCounts;
-  for (const auto &[t, st] : d.styles)
-    if (st.kind == StyleKind::kCoded) styleCounts.emplace(t, TreeTexts(d.unicode));
-  for (size_t i = 0; i < n; ++i) {
-    if (!resolvePieces(d, pair, i, tr[i].kind, pieces, why)) return false;
-    kindCounts.addText(tr[i].kind);
-    for (const CodedPiece &p : pieces)
-      if (d.styles.at(p.tree).kind == StyleKind::kCoded) styleCounts.at(p.tree).addText(p.text);
-  }
+  // The texts of the kind strings and of each coded style.
+  std::vector<TranslationTexts> parts(chunks);
+  forChunks(opt, n, kChunk, [&](size_t c, size_t begin, size_t end) {
+    TranslationTexts &t = parts[c];
+    for (const auto &[number, st] : d.styles)
+      if (st.kind == StyleKind::kCoded) t.styles.emplace(number, TreeTexts(d.unicode));
+    std::string kind, err;
+    std::vector<CodedPiece> pieces;
+    for (size_t i = begin; i < end; ++i) {
+      if (!resolvePieces(d, pair, i, kind, pieces, err)) return failure.set(i, err);
+      const bool sampled = sampledEntry(i, stride);
+      t.kinds.addUnits(kind);
+      if (sampled) t.kinds.addSample(kind);
+      for (const CodedPiece &p : pieces) {
+        if (d.styles.at(p.tree).kind != StyleKind::kCoded) continue;
+        TreeTexts &texts = t.styles.at(p.tree);
+        texts.addUnits(p.text);
+        if (sampled) texts.addSample(p.text);
+      }
+    }
+  });
+  if (failure.failed(why)) return false;
+  TranslationTexts all;
+  std::vector<std::pair<TreeTexts *, CodedTree *>> work;
+  std::vector<TreeHeader> headers;
+  std::vector<std::string> names;
   std::vector<CodedTree> trees(d.treeCount);
   std::vector<Bytes> treeRes(d.treeCount);
-  if (!buildTree(kindCounts, opt, TreeHeader{}, trees[fmt::kKindTree], "kind tree", why)) return false;
   for (const auto &[t, st] : d.styles) {
     TreeHeader h;
     h.codePage = uint8_t(st.codePage);
@@ -421,8 +510,10 @@ bool encodeDictionary(const Prepared &d, const Prepared *pair, const DictOptions
     storeText(d, st.codePage, st.prefix, h.prefix, err);
     storeText(d, st.codePage, st.suffix, h.suffix, err);
     if (st.kind == StyleKind::kCoded) {
-      if (!buildTree(styleCounts.at(t), opt, h, trees[t], ("tree " + std::to_string(t)).c_str(), why)) return false;
-      treeRes[t] = trees[t].resource;
+      all.styles.emplace(t, TreeTexts(d.unicode));
+      work.push_back({&all.styles.at(t), &trees[t]});
+      headers.push_back(h);
+      names.push_back("tree " + std::to_string(t));
     } else if (st.kind == StyleKind::kLiteral) {
       h.kind = fmt::kLiteralTree;
       std::string body;
@@ -435,52 +526,102 @@ bool encodeDictionary(const Prepared &d, const Prepared *pair, const DictOptions
       treeRes[t] = plainTree(h, "");
     }
   }
-
-  // Bodies: kind, jump field, pieces.
-  const uint32_t threshold = opt.longKindThreshold;
-  std::vector<MsbBitWriter> rests(n);
-  uint64_t longestJump = 0;
-  reportProgress(opt, "encode", 0, n);
-  std::string kind;
-  ParseScratch scratch;
-  for (size_t i = 0; i < n; ++i) {
-    if (!resolvePieces(d, pair, i, kind, pieces, why)) return false;
-    for (const CodedPiece &p : pieces) {
-      if (p.link >= 0)
-        rests[i].put(uint64_t(p.link), out.linkIndexBits);
-      else if (d.styles.at(p.tree).kind == StyleKind::kCoded)
-        trees[p.tree].encode(p.text, rests[i], scratch);
+  work.push_back({&all.kinds, &trees[fmt::kKindTree]});
+  headers.push_back(TreeHeader{});
+  names.push_back("kind tree");
+  // Each tree's parts are joined on its own thread, in chunk order.
+  forChunks(opt, work.size(), 1, [&](size_t k, size_t, size_t) {
+    for (TranslationTexts &p : parts) {
+      if (work[k].first == &all.kinds) {
+        all.kinds.merge(std::move(p.kinds));
+      } else {
+        for (auto &[t, texts] : p.styles)
+          if (&all.styles.at(t) == work[k].first) work[k].first->merge(std::move(texts));
+      }
     }
-    if (threshold && tr[i].kind.size() >= threshold) longestJump = std::max(longestJump, rests[i].bitCount());
-    reportProgress(opt, "encode", i + 1, n);
-  }
+  });
+  parts.clear();
+  if (!buildTrees(opt, work, headers, names, why)) return false;
+  all = TranslationTexts{};
+  for (const auto &[t, st] : d.styles)
+    if (st.kind == StyleKind::kCoded) treeRes[t] = trees[t].resource;
+
+  // Jump fields: their width is the longest jump's unless it is given.
+  const uint32_t threshold = opt.longKindThreshold;
   if (threshold) {
+    std::vector<uint64_t> longest(chunks, 0);
+    if (!opt.jumpBits) {
+      forChunks(opt, n, kChunk, [&](size_t c, size_t begin, size_t end) {
+        std::string kind, err;
+        std::vector<CodedPiece> pieces;
+        ParseScratch scratch;
+        for (size_t i = begin; i < end; ++i) {
+          if (!resolvePieces(d, pair, i, kind, pieces, err)) return failure.set(i, err);
+          if (kind.size() < threshold) continue;
+          uint64_t bits = 0;
+          for (const CodedPiece &p : pieces) {
+            if (p.link >= 0)
+              bits += out.linkIndexBits;
+            else if (d.styles.at(p.tree).kind == StyleKind::kCoded)
+              bits += trees[p.tree].bits(p.text, scratch);
+          }
+          longest[c] = std::max(longest[c], bits);
+        }
+      });
+      if (failure.failed(why)) return false;
+    }
+    const uint64_t longestJump = *std::max_element(longest.begin(), longest.end());
     out.longKindThreshold = threshold;
     out.jumpBits = opt.jumpBits ? opt.jumpBits : bitsFor(longestJump);
-    if (out.jumpBits < 64 && (longestJump >> out.jumpBits) != 0) {
-      why = "a jump of " + std::to_string(longestJump) + " bits does not fit a jump field of " +
-            std::to_string(out.jumpBits) + " bits";
-      return false;
-    }
-    if (out.jumpBits > 32) {
-      why = "a jump of " + std::to_string(longestJump) + " bits needs more than 32 bits";
-      return false;
-    }
   }
-  uint64_t longestBody = 0;
-  size_t flaggedCount = 0;
-  for (size_t i = 0; i < n; ++i) {
-    trees[fmt::kKindTree].encode(tr[i].kind, tr[i].body, scratch);
-    if (threshold && tr[i].kind.size() >= threshold) tr[i].body.put(rests[i].bitCount(), out.jumpBits);
-    tr[i].body.append(rests[i]);
-    const uint64_t bits = tr[i].body.bitCount();
-    tr[i].flagged = opt.lengths == LengthMode::kAll || (opt.lengths == LengthMode::kAbove && bits > opt.lengthAbove);
-    if (tr[i].flagged) longestBody = std::max(longestBody, bits), ++flaggedCount;
+
+  // Translation bodies: kind, jump field, pieces.
+  std::vector<ChunkRecords> records(chunks);
+  std::vector<uint8_t> flagged(n, 0);
+  std::vector<uint64_t> longestBody(chunks, 0);
+  forChunks(opt, n, kChunk, [&](size_t c, size_t begin, size_t end) {
+    ChunkRecords &r = records[c];
+    r.bodyBits.reserve(end - begin);
+    std::string kind, err;
+    std::vector<CodedPiece> pieces;
+    ParseScratch scratch;
+    MsbBitWriter rest;
+    for (size_t i = begin; i < end; ++i) {
+      if (!resolvePieces(d, pair, i, kind, pieces, err)) return failure.set(i, err);
+      rest.clear();
+      for (const CodedPiece &p : pieces) {
+        if (p.link >= 0)
+          rest.put(uint64_t(p.link), out.linkIndexBits);
+        else if (d.styles.at(p.tree).kind == StyleKind::kCoded)
+          trees[p.tree].encode(p.text, rest, scratch);
+      }
+      const uint64_t start = r.bodies.bitCount();
+      trees[fmt::kKindTree].encode(kind, r.bodies, scratch);
+      if (threshold && kind.size() >= threshold) {
+        if (out.jumpBits < 64 && (rest.bitCount() >> out.jumpBits) != 0)
+          return failure.set(i, "a jump of " + std::to_string(rest.bitCount()) + " bits does not fit a jump field of " +
+                                    std::to_string(out.jumpBits) + " bits");
+        r.bodies.put(rest.bitCount(), out.jumpBits);
+      }
+      r.bodies.append(rest);
+      const uint64_t bits = r.bodies.bitCount() - start;
+      if (bits > UINT32_MAX) return failure.set(i, "a translation of " + std::to_string(bits) + " bits");
+      r.bodyBits.push_back(uint32_t(bits));
+      flagged[i] = opt.lengths == LengthMode::kAll || (opt.lengths == LengthMode::kAbove && bits > opt.lengthAbove);
+      if (flagged[i]) longestBody[c] = std::max(longestBody[c], bits);
+    }
+    progress.advance(end - begin);
+  });
+  if (failure.failed(why)) return false;
+  if (out.jumpBits > 32) {
+    why = "a jump field of more than 32 bits";
+    return false;
   }
-  if (flaggedCount) {
-    out.lengthBits = bitsFor(longestBody);
+  if (std::find(flagged.begin(), flagged.end(), 1) != flagged.end()) {
+    const uint64_t longest = *std::max_element(longestBody.begin(), longestBody.end());
+    out.lengthBits = bitsFor(longest);
     if (out.lengthBits > 32) {
-      why = "a translation of " + std::to_string(longestBody) + " bits is too long for a length field";
+      why = "a translation of " + std::to_string(longest) + " bits is too long for a length field";
       return false;
     }
   }
@@ -495,72 +636,112 @@ bool encodeDictionary(const Prepared &d, const Prepared *pair, const DictOptions
     return StrCMP(reinterpret_cast<const uint8_t *>(s.bytes.c_str()),
                   reinterpret_cast<const uint8_t *>(d.words[j - 1].stored.c_str()), d.byteTable.data()) > 0;
   });
-  std::vector<size_t> shared(n, 0);
-  TreeTexts prefixCounts(false), wordCounts(d.unicode);
-  std::set<uint16_t> symbolSet;
-  for (size_t i = 0, p = 0; i < n; ++i) {
-    const PreparedWord &w = d.words[i];
-    const bool sampled = p < points.size() && points[p] == i;
-    if (sampled) ++p;
-    const size_t cap =
-        sampled ? std::min(kMaxShared, sampleText(d.unicode, w.stored, w.wide).storedLength) : kMaxShared;
-    shared[i] = i ? sharedPrefix(d.words[i - 1].stored, w.stored, d.unicode, cap) : 0;
-    prefixCounts.addSymbol(std::string{char(shared[i] + 1), '\0'});
-    wordCounts.addText(w.stored.substr(shared[i]) + (tr[i].flagged ? "\x01" : ""));
-    if (d.unicode)
-      symbolSet.insert(w.wide.begin(), w.wide.end());
-    else
-      for (char c : w.stored) symbolSet.insert(uint8_t(c));
+  std::vector<uint8_t> isPoint(n, 0);
+  for (size_t p : points) isPoint[p] = 1;
+  DenseIndex dense;
+  dense.choose(n, opt.denseDensity, [&](size_t j) { return denseKeyAfter(d, j); });
+  std::vector<uint8_t> shared(n, 0);
+  TreeTexts prefixTexts(false), wordTexts(d.unicode);
+  {
+    std::vector<std::pair<TreeTexts, TreeTexts>> wordParts(chunks, {TreeTexts(false), TreeTexts(d.unicode)});
+    forChunks(opt, n, kChunk, [&](size_t c, size_t begin, size_t end) {
+      auto &[prefixes, suffixes] = wordParts[c];
+      std::string text;
+      for (size_t i = begin; i < end; ++i) {
+        const PreparedWord &w = d.words[i];
+        size_t cap =
+            isPoint[i] ? std::min(kMaxShared, sampleText(d.unicode, w.stored, w.wide).storedLength) : kMaxShared;
+        if (dense.isPoint(i)) cap = dense.capShared(i, cap, DenseIndex::keyOf(w.stored, d.unicode));
+        shared[i] = uint8_t(i ? sharedPrefix(d.words[i - 1].stored, w.stored, d.unicode, cap) : 0);
+        prefixes.addSymbol(std::string{char(shared[i] + 1), '\0'});
+        text.assign(w.stored, shared[i]);
+        if (flagged[i]) text.push_back('\x01');
+        suffixes.addUnits(text);
+        if (sampledEntry(i, stride)) suffixes.addSample(text);
+      }
+    });
+    for (auto &[prefixes, suffixes] : wordParts) prefixTexts.merge(std::move(prefixes)), wordTexts.merge(std::move(suffixes));
   }
-  if (!buildTree(wordCounts, opt, TreeHeader{}, trees[fmt::kWordTree], "word tree", why) ||
-      !buildTree(prefixCounts, opt, TreeHeader{}, trees[fmt::kPrefixTree], "prefix tree", why))
+  if (!buildTrees(opt, {{&wordTexts, &trees[fmt::kWordTree]}, {&prefixTexts, &trees[fmt::kPrefixTree]}},
+                  {TreeHeader{}, TreeHeader{}}, {"word tree", "prefix tree"}, why))
     return false;
   for (unsigned t : {fmt::kWordTree, fmt::kPrefixTree, fmt::kKindTree}) treeRes[t] = trees[t].resource;
 
-  // The streams.
+  // Word records.
+  forChunks(opt, n, kChunk, [&](size_t c, size_t begin, size_t end) {
+    ChunkRecords &r = records[c];
+    r.wordBits.reserve(end - begin);
+    ParseScratch scratch;
+    std::string text;
+    for (size_t i = begin; i < end; ++i) {
+      const uint64_t start = r.words.bitCount();
+      trees[fmt::kPrefixTree].encode(std::string(1, char(shared[i] + 1)), r.words, scratch);
+      text.assign(d.words[i].stored, shared[i]);
+      if (flagged[i]) text.push_back('\x01');
+      trees[fmt::kWordTree].encode(text, r.words, scratch);
+      r.wordBits.push_back(uint32_t(r.words.bitCount() - start));
+    }
+  });
+
+  // The streams, chunk by chunk in order; each chunk's bits go once joined.
   MsbBitWriter words, articles;
   MsbBitWriter &wordOut = wordStream ? words : articles;
   Bytes quick;
   putBe32(quick, uint32_t(points.size()));
-  for (size_t i = 0, p = 0; i < n; ++i) {
-    const PreparedWord &w = d.words[i];
-    if (p < points.size() && points[p] == i) {
-      ++p;
-      uint32_t articleAt, wordAt;
-      if (!address(articles.bitCount(), articleAt, why) || !address(words.bitCount(), wordAt, why)) return false;
-      putBe32(quick, uint32_t(i));
-      putBe32(quick, articleAt);
-      if (wordStream || d.unicode) putBe32(quick, wordAt);
-      const Sample s = sampleText(d.unicode, w.stored, w.wide);
-      if (d.unicode) {
-        for (size_t k = 0; k < fmt::quick::kTextUnits; ++k) putLe16(quick, k < s.units.size() ? s.units[k] : 0);
-      } else {
-        Bytes text(s.bytes.begin(), s.bytes.end());
-        text.resize(8, 0);
-        quick.insert(quick.end(), text.begin(), text.end());
+  for (size_t c = 0; c < chunks; ++c) {
+    ChunkRecords &r = records[c];
+    uint64_t wordAt = 0, bodyAt = 0;
+    for (size_t k = 0, i = c * kChunk; k < r.bodyBits.size(); ++k, ++i) {
+      if (dense.isPoint(i)) {
+        uint32_t articleAddress, wordAddress;
+        if (!address(articles.bitCount(), articleAddress, why) || !address(words.bitCount(), wordAddress, why))
+          return false;
+        dense.add(uint32_t(i), articleAddress, wordAddress, DenseIndex::keyOf(d.words[i].stored, d.unicode));
       }
+      if (isPoint[i]) {
+        uint32_t articleAddress, wordAddress;
+        if (!address(articles.bitCount(), articleAddress, why) || !address(words.bitCount(), wordAddress, why))
+          return false;
+        putBe32(quick, uint32_t(i));
+        putBe32(quick, articleAddress);
+        if (wordStream || d.unicode) putBe32(quick, wordAddress);
+        const Sample s = sampleText(d.unicode, d.words[i].stored, d.words[i].wide);
+        if (d.unicode) {
+          for (size_t u = 0; u < fmt::quick::kTextUnits; ++u) putLe16(quick, u < s.units.size() ? s.units[u] : 0);
+        } else {
+          Bytes text(s.bytes.begin(), s.bytes.end());
+          text.resize(8, 0);
+          quick.insert(quick.end(), text.begin(), text.end());
+        }
+      }
+      wordOut.appendRange(r.words, wordAt, r.wordBits[k]);
+      wordAt += r.wordBits[k];
+      if (flagged[i]) articles.put(r.bodyBits[k], out.lengthBits);
+      articles.appendRange(r.bodies, bodyAt, r.bodyBits[k]);
+      bodyAt += r.bodyBits[k];
     }
-    trees[fmt::kPrefixTree].encode(std::string(1, char(shared[i] + 1)), wordOut, scratch);
-    trees[fmt::kWordTree].encode(w.stored.substr(shared[i]) + (tr[i].flagged ? "\x01" : ""), wordOut, scratch);
-    if (tr[i].flagged) articles.put(tr[i].body.bitCount(), out.lengthBits);
-    articles.append(tr[i].body);
+    r = ChunkRecords{};
   }
+  records.clear();
 
   std::vector<Resource> &res = out.resources;
   res.push_back({fmt::kQidx, 0, quick});
+  const bool allLengths = std::find(flagged.begin(), flagged.end(), 0) == flagged.end();
+  dense.write(fmt::kQsub, fmt::dense::entrySize(false, opt.version), points, allLengths ? fmt::dense::kAllLengths : 0,
+              res);
   for (unsigned t = 0; t < d.treeCount; ++t) res.push_back({fmt::kTree, t, treeRes[t]});
   size_t fastCount = 0;
   for (unsigned t = 0; t < d.treeCount; ++t)
     if (!trees[t].fast.empty()) res.push_back({fmt::kTfst, t, trees[t].fast}), ++fastCount;
-  addPages(res, fmt::kArry, articles.bytes());
-  if (wordStream) addPages(res, fmt::kHwrd, words.bytes());
+  if (!addPages(res, fmt::kArry, articles.take(), why) || (wordStream && !addPages(res, fmt::kHwrd, words.take(), why)))
+    return false;
 
   Bytes symb(d.unicode ? fmt::kSymbolsUnicodeBytes : fmt::kSymbolsBytes, 0);
-  for (uint16_t u : symbolSet) {
+  for (const PreparedWord &w : d.words) {
     if (d.unicode)
-      symb[u / 8] |= uint8_t(1 << (u % 8));
+      for (char16_t u : w.wide) symb[u / 8] |= uint8_t(1 << (u % 8));
     else
-      symb[u] = 1;
+      for (char c : w.stored) symb[uint8_t(c)] = 1;
   }
   res.push_back({fmt::kSymb, 0, symb});
   if (d.unicode) {
@@ -586,7 +767,7 @@ bool encodeDictionary(const Prepared &d, const Prepared *pair, const DictOptions
     out.headwordIndexBits = bitsFor(maxValue);
     MsbBitWriter ihvl;
     for (const PreparedWord &w : d.words) ihvl.put(w.entry->headwordIndex.value_or(w.group), out.headwordIndexBits);
-    addPages(res, fmt::kIhvl, ihvl.bytes());
+    if (!addPages(res, fmt::kIhvl, ihvl.bytes(), why)) return false;
   }
   summary.push_back(std::to_string(n) + " words, " + std::to_string(points.size()) +
                     " quick-access entries (one every " + std::to_string(density) + " words), " +

@@ -2,6 +2,7 @@
 // widths the streams settled on, the other resources in a fixed order, and
 // the limits of the container checked before anything is written.
 #include <cstring>
+#include <thread>
 
 #include "decoder/DictFormat.h"
 #include "tools/dictc/DictInternal.h"
@@ -69,33 +70,48 @@ std::string typeName(uint32_t type) {
 bool image(const Prepared &d, const Prepared *pair, const DictOptions &opt, DictBuild &out, std::string &why) {
   Encoded e;
   std::vector<std::string> summary;
-  if (!encodeDictionary(d, pair, opt, e, summary, why)) {
+  // The packed word list is deflated on a thread of its own meanwhile.
+  std::vector<Resource> wordList;
+  std::string wordListWhy;
+  bool wordListDone = true;
+  std::thread packer;
+  if (opt.wordList) packer = std::thread([&] { wordListDone = encodeWordList(d, opt, wordList, wordListWhy); });
+  const bool encoded = encodeDictionary(d, pair, opt, e, summary, why);
+  if (packer.joinable()) packer.join();
+  if (encoded && !wordListDone) why = wordListWhy;
+  if (!encoded || !wordListDone) {
     why = "dictionary " + quote(d.source->id) + ": " + why;
     return false;
   }
-  if (opt.wordList && !encodeWordList(d, opt, e.resources, why)) {
-    why = "dictionary " + quote(d.source->id) + ": " + why;
-    return false;
-  }
+  for (Resource &r : wordList) e.resources.push_back(std::move(r));
   std::vector<Resource> all;
   all.push_back({fmt::kHead, 0, header(d, pair, opt, e)});
-  all.insert(all.end(), e.resources.begin(), e.resources.end());
+  for (Resource &r : e.resources) all.push_back(std::move(r));
+  e.resources.clear();
   if (all.size() > kMaxResources) {
     why = "dictionary " + quote(d.source->id) + ": " + std::to_string(all.size()) +
           " resources; a database holds at most 65535";
     return false;
   }
+  uint64_t total = 78 + 10 * uint64_t(all.size());  // database header and directory
+  for (const Resource &r : all) total += r.bytes.size();
+  if (total > kMaxDatabase) {
+    why = "dictionary " + quote(d.source->id) + ": " + std::to_string(total) +
+          " bytes; a database holds at most 4 GiB (32-bit offsets)";
+    return false;
+  }
   ResourceDbWriter db(d.source->id, fourcc("dict"), fourcc("Trvk"));
-  for (const Resource &r : all) {
+  for (Resource &r : all) {
     if (r.bytes.size() > kMaxResource || r.number > 0xFFFF) {
       why = "dictionary " + quote(d.source->id) + ": resource \"" + typeName(r.type) + "\" " +
             std::to_string(r.number) + " has " + std::to_string(r.bytes.size()) +
             " bytes; a resource holds at most 65535";
       return false;
     }
-    db.add(r.type, uint16_t(r.number), r.bytes);
+    db.add(r.type, uint16_t(r.number), std::move(r.bytes));
   }
-  out.images.push_back({d.source->id, db.build()});
+  all.clear();
+  out.images.push_back({d.source->id, db.release()});
   for (const std::string &line : summary) out.summary.push_back(d.source->id + ": " + line);
   return true;
 }

@@ -248,6 +248,10 @@ bool buildCodedTree(const TreeTexts &texts, unsigned limit, bool fast, const Tre
     source = &bytes;
     out.chars = false;
   }
+  // Two MiB of distinct texts are enough for the choice to settle: more
+  // costs time and saves under 0.1%.
+  const TreeTexts thin = source->thinned(uint64_t(1) << 21);
+  source = &thin;
   const size_t units = source->units().size();
   const bool tables = fast && units <= kMaxFastRecords;
   // The sample stands for all texts: a symbol saves what it saves in the

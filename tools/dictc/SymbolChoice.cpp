@@ -133,13 +133,24 @@ void TreeTexts::merge(TreeTexts &&other) {
   other = TreeTexts(chars_);
 }
 
+TreeTexts TreeTexts::thinned(uint64_t maxBytes) const {
+  TreeTexts out(chars_);
+  out.units_ = units_;
+  out.given_ = given_;
+  const uint64_t keepOneIn = (sampleBytes_ + maxBytes - 1) / std::max<uint64_t>(maxBytes, 1);
+  for (const auto &[t, n] : sample_)
+    if (keepOneIn <= 1 || mix(std::hash<std::string_view>{}(t)) % keepOneIn == 0) out.addSample(t, n);
+  return out;
+}
+
 // ---- The choice -------------------------------------------------------------------
 
 namespace {
 
 constexpr size_t kMaxSymbol = 255;  // a symbol's length is one byte of a fast-table record
-
-inline double xlog(double x) { return x > 0 ? x * std::log2(x) : 0; }
+// Pairs merged a round: 16, and one for every kBatchShare symbols the tree
+// has (fewer rounds cost little: 0.3% of FreeDict eng-deu at 6 against 16).
+constexpr size_t kBatchShare = 6;
 
 inline bool continuation(uint8_t b) { return (b & 0xC0) == 0x80; }
 
@@ -243,7 +254,7 @@ class Chooser {
     const size_t room = limits_.maxSymbols;
     for (int round = 0; round < 400; ++round) {
       if (liveSymbols() >= room) break;
-      const size_t batch = std::min(room - liveSymbols(), 16 + liveSymbols() / 16);
+      const size_t batch = std::min(room - liveSymbols(), 16 + liveSymbols() / kBatchShare);
       if (!mergeRound(batch)) break;
       count();
     }
@@ -273,18 +284,23 @@ class Chooser {
       for (size_t k = 0; k < t.size; ++k) n_[tok_[t.begin + k]] += t.weight, total_ += t.weight;
   }
 
-  // The bits the sample saves when every (a, b) becomes one symbol, c times.
+  // The bits the sample saves when every (a, b) becomes one symbol, c
+  // times: each symbol costs its information, but at least the one bit of
+  // a prefix code, and all others get cheaper as the symbols get fewer.
   double gain(uint32_t a, uint32_t b, uint64_t c, uint64_t existing) const {
-    const double N = double(total_), C = double(c);
-    double g = xlog(N) - xlog(N - C);
-    if (a == b) {
-      g -= xlog(double(n_[a])) - xlog(double(n_[a]) - 2 * C);
-    } else {
-      g -= xlog(double(n_[a])) - xlog(double(n_[a]) - C);
-      g -= xlog(double(n_[b])) - xlog(double(n_[b]) - C);
+    const double N = double(total_), C = double(c), after = N - C;
+    const auto cost = [](double count, double total) {
+      return count > 0 ? count * std::max(1.0, std::log2(total / count)) : 0.0;
+    };
+    double changed = cost(double(n_[a]), N) - cost(double(n_[a]) - (a == b ? 2 * C : C), after);
+    double rest = N - double(n_[a]);
+    if (a != b) {
+      changed += cost(double(n_[b]), N) - cost(double(n_[b]) - C, after);
+      rest -= double(n_[b]);
     }
-    g += xlog(double(existing) + C) - xlog(double(existing));
-    return g;
+    changed += cost(double(existing), N) - cost(double(existing) + C, after);
+    rest -= double(existing);
+    return changed + std::max(0.0, rest) * std::log2(N / after);
   }
 
   bool mergeRound(size_t batch) {
@@ -297,7 +313,8 @@ class Chooser {
         if (sym_[p[k]].size() + sym_[p[k + 1]].size() > kMaxSymbol) continue;
         if (p[k] == p[k + 1]) {
           // A run "aaaaa" holds two pairs (a, a) that can be merged, not four.
-          if (lastRun + 1 == k && p[lastRun] == p[k]) continue;
+          // (p[k - 1] == p[k] holds then: the pair before was this one's twin.)
+          if (k > 0 && lastRun == k - 1) continue;
           lastRun = k;
         }
         pairs.add(uint64_t(p[k]) << 32 | p[k + 1], t.weight);

@@ -14,6 +14,7 @@
 #include <thread>
 #include <unordered_set>
 
+#include "tools/dictimport/Cedict.h"
 #include "tools/dictimport/DictImportInternal.h"
 
 namespace trvtools::dictimport {
@@ -95,7 +96,8 @@ std::string checkText(std::string_view text) {
       if ((uint8_t(text[i + k]) & 0xC0) != 0x80) return "invalid UTF-8 at byte " + std::to_string(i);
     if (n == 3 && ((c == 0xE0 && uint8_t(text[i + 1]) < 0xA0) || (c == 0xED && uint8_t(text[i + 1]) >= 0xA0)))
       return "invalid UTF-8 at byte " + std::to_string(i);
-    if (n == 4) return "a character beyond U+FFFF at byte " + std::to_string(i);
+    if (n == 4 && ((c == 0xF0 && uint8_t(text[i + 1]) < 0x90) || (c == 0xF4 && uint8_t(text[i + 1]) >= 0x90)))
+      return "invalid UTF-8 at byte " + std::to_string(i);
     i += n;
   }
   return "";
@@ -302,6 +304,7 @@ std::vector<std::string> inputFiles(const std::string &path) {
 bool readInput(const std::string &path, const ImportOptions &options, Imported &out, std::string *error) {
   if (endsWith(path, ".index")) return readDictd(path, dictdData(path), options, out, error);
   if (endsWith(path, ".ifo")) return readStarDict(path, options, out, error);
+  if (isCedictPath(path)) return readCedict(path, options, out, error);
   // The compiler's own sources need nothing resolved: their links are final.
   out = Imported{};
   if (!dictc::readSourceFile(path, out.source, error)) return false;

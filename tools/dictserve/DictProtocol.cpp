@@ -4,6 +4,33 @@
 
 namespace tarvik::serve {
 
+void LineReader::feed(std::string_view bytes) {
+  if (from_ > 0) {  // what was taken goes before more is kept
+    pending_.erase(0, from_);
+    from_ = 0;
+  }
+  pending_.append(bytes);
+}
+
+LineReader::Got LineReader::next(std::string &line) {
+  const size_t nl = pending_.find('\n', from_);
+  if (nl == std::string::npos) {
+    // A line over the limit is dropped as it comes; its end gets the answer.
+    if (pending_.size() - from_ > kMaxLineBytes) discarding_ = true;
+    if (discarding_) pending_.clear(), from_ = 0;
+    return Got::kNothing;
+  }
+  const std::string_view whole = std::string_view(pending_).substr(from_, nl - from_);
+  from_ = nl + 1;
+  if (discarding_ || whole.size() + 1 > kMaxLineBytes) {
+    discarding_ = false;
+    return Got::kTooLong;
+  }
+  line.assign(whole);
+  if (!line.empty() && line.back() == '\r') line.pop_back();
+  return Got::kLine;
+}
+
 std::optional<std::vector<std::string>> splitCommand(std::string_view line) {
   std::vector<std::string> words;
   size_t i = 0;

@@ -16,6 +16,24 @@ namespace tarvik::serve {
 // A command or text line: at most 1024 bytes with its CRLF.
 constexpr size_t kMaxLineBytes = 1024;
 
+// Cuts what a client sends into command lines, in order. A line longer than
+// the limit (with its line end) is dropped as it comes, so it never costs
+// more than the limit in memory, and is reported once, at its end.
+class LineReader {
+ public:
+  enum class Got { kNothing, kLine, kTooLong };
+  // The bytes that came, after those before.
+  void feed(std::string_view bytes);
+  // The next whole line, without its LF and a CR before it (kLine); a line
+  // over the limit (kTooLong); or kNothing until more comes.
+  Got next(std::string &line);
+
+ private:
+  std::string pending_;
+  size_t from_ = 0;  // the start of the next line in pending_
+  bool discarding_ = false;
+};
+
 // The parameters of a command line: words separated by spaces or tabs; a
 // word in double or single quotes may hold spaces; a backslash takes the
 // next character as it stands. Empty when a quote is not closed.

@@ -1,7 +1,11 @@
 #include "tools/dictserve/DictServer.h"
 
+#include <pthread.h>
+#include <signal.h>
+
 #include <array>
 #include <asio.hpp>
+#include <atomic>
 #include <map>
 #include <mutex>
 #include <thread>
@@ -18,7 +22,7 @@ class Connection;
 }
 
 struct Server::Impl {
-  Impl(const Catalogue &c, const ServeOptions &o) : catalogue(c), options(o), acceptor(io), signals(io) {
+  Impl(const Catalogue &c, const ServeOptions &o) : catalogue(c), options(o), acceptor(io) {
     unsigned n = options.threads;
     if (n == 0) n = std::min(16u, std::max(1u, std::thread::hardware_concurrency()));
     for (unsigned i = 0; i < n; ++i) {
@@ -41,7 +45,7 @@ struct Server::Impl {
   ServeOptions options;
   ResponderSettings settings;
   ServerCounters counters;
-  // The acceptor and the signals run on io; each connection on one of the
+  // The acceptor runs on io; each connection on one of the
   // loops, each run by one thread: a connection never changes threads and
   // no handler waits for another thread.
   asio::io_context io;
@@ -50,7 +54,6 @@ struct Server::Impl {
   size_t nextLoop = 0;
   tcp::acceptor acceptor;
   asio::steady_timer retry{io};  // the next accept after a failed one
-  asio::signal_set signals;
   std::mutex mutex;
   std::map<Connection *, std::weak_ptr<Connection>> live;
   bool stopping = false;  // under mutex
@@ -108,28 +111,18 @@ class Connection : public std::enable_shared_from_this<Connection> {
   void read() {
     socket_.async_read_some(asio::buffer(buffer_), [self = shared_from_this()](const asio::error_code &ec, size_t n) {
       if (ec || self->closed_) return self->close();
-      self->pending_.append(self->buffer_.data(), n);
+      self->lines_.feed(std::string_view(self->buffer_.data(), n));
       self->serve();
     });
   }
 
   // Answers the next whole line, or reads on.
   void serve() {
+    std::string line;
     while (!closed_) {
-      const size_t nl = pending_.find('\n');
-      if (nl == std::string::npos) {
-        // A line over the limit is dropped as it comes; its end gets the answer.
-        if (pending_.size() > kMaxLineBytes) discarding_ = true;
-        if (discarding_) pending_.clear();
-        return read();
-      }
-      std::string line = pending_.substr(0, nl);
-      pending_.erase(0, nl + 1);
-      if (discarding_ || line.size() + 1 > kMaxLineBytes) {
-        discarding_ = false;
-        return send(Responder::lineTooLong());
-      }
-      if (!line.empty() && line.back() == '\r') line.pop_back();
+      const LineReader::Got got = lines_.next(line);
+      if (got == LineReader::Got::kNothing) return read();
+      if (got == LineReader::Got::kTooLong) return send(Responder::lineTooLong());
       bool quit = false;
       std::string answer = responder_.answer(line, quit);
       quit_ = quit;
@@ -167,8 +160,9 @@ class Connection : public std::enable_shared_from_this<Connection> {
   Server::Impl &server_;
   Responder responder_;
   std::array<char, 4096> buffer_{};
-  std::string pending_, out_;
-  bool discarding_ = false, writing_ = false, quit_ = false, closed_ = false;
+  LineReader lines_;
+  std::string out_;
+  bool writing_ = false, quit_ = false, closed_ = false;
 };
 
 }  // namespace
@@ -211,7 +205,6 @@ void Server::Impl::shutdown() {
   asio::error_code ignored;
   acceptor.close(ignored);
   retry.cancel();
-  signals.cancel(ignored);
   // The connections are held outside the lock: the last reference to one may
   // be ours once its loop has let go, and its destructor takes the lock.
   std::vector<std::shared_ptr<Connection>> open;
@@ -276,20 +269,55 @@ uint16_t Server::port() const {
   return ec ? 0 : e.port();
 }
 
+namespace {
+
+// The signals that stop a server: SIGINT and SIGTERM.
+sigset_t stopSignals() {
+  sigset_t set;
+  sigemptyset(&set);
+  sigaddset(&set, SIGINT);
+  sigaddset(&set, SIGTERM);
+  return set;
+}
+
+}  // namespace
+
+void Server::holdStopSignals() {
+  const sigset_t set = stopSignals();
+  pthread_sigmask(SIG_BLOCK, &set, nullptr);
+}
+
 void Server::run(bool handleSignals) {
+  // The stop signals are taken by one thread with sigwait, as a value: no
+  // asynchronous handler runs, so none can be deferred (ThreadSanitizer
+  // defers a handler to the thread's next intercepted call) or lost, and a
+  // signal that came before this point (blocked by holdStopSignals) waits
+  // here instead of killing the program. Every thread of the server
+  // inherits the blocked mask, so the kernel gives them to the taker alone.
+  const sigset_t set = stopSignals();
+  sigset_t previous;
+  std::atomic<bool> done{false};
+  std::thread taker;
   if (handleSignals) {
-    impl_->signals.add(SIGINT);
-    impl_->signals.add(SIGTERM);
-    impl_->signals.async_wait([this](const asio::error_code &ec, int) {
-      if (!ec) impl_->shutdown();
+    pthread_sigmask(SIG_BLOCK, &set, &previous);
+    taker = std::thread([this, &set, &done] {
+      for (int sig = 0; sigwait(&set, &sig) == 0 && !done.load();) stop();
     });
   }
   std::vector<std::thread> pool;
   for (auto &loop : impl_->loops) pool.emplace_back([&loop] { loop->run(); });
-  impl_->io.run();  // until shutdown: the acceptor closed, the signals cancelled
+  impl_->io.run();  // until shutdown: the acceptor closed
   // The loops end once their connections have closed.
   for (auto &g : impl_->guards) g.reset();
   for (std::thread &t : pool) t.join();
+  if (handleSignals) {
+    // The taker ends on a signal meant for it alone (pending on that thread
+    // until its sigwait takes it).
+    done = true;
+    pthread_kill(taker.native_handle(), SIGTERM);
+    taker.join();
+    pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+  }
 }
 
 void Server::stop() {

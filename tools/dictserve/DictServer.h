@@ -39,8 +39,15 @@ class Server {
 
   uint16_t port() const;
   // Serves until stop() (or, with handleSignals, SIGINT or SIGTERM), then
-  // closes every connection and returns once they are all gone.
+  // closes every connection and returns once they are all gone. With
+  // handleSignals the two signals are blocked in the calling thread while it
+  // runs (and in every thread it starts) and taken by a thread of its own.
   void run(bool handleSignals);
+  // Blocks SIGINT and SIGTERM in the calling thread (and the threads it
+  // starts afterwards), so that one that comes while a program loads and
+  // listens waits for run(true) and stops it, rather than killing the
+  // program. Call it before starting any thread.
+  static void holdStopSignals();
   // Any thread, any time (also before run): run() returns soon after.
   void stop();
   // Connections being served now.

@@ -82,16 +82,12 @@ void Folder::fold(std::u16string_view text, Folded &out) const {
     if (u == endOfKey_) break;
     bool known = false;
     const uint16_t m = mass(u, known);
-    if (!known) {
-      // The collation passes over what its table lacks (imported
-      // dictionaries leave punctuation out); a surrogate, half of a
-      // character beyond U+FFFF, still counts for matching.
+    if (!known || m == 0) {
+      // The collation passes over what its table lacks or holds ignorable
+      // (imported dictionaries leave punctuation out); a surrogate, half of
+      // a character beyond U+FFFF, still counts for matching.
       if (u >= 0xD800 && u <= 0xDFFF) add(kUnknownUnitKey + u, true, i);
       ++i;
-      continue;
-    }
-    if (m == 0) {
-      ++i;  // ignorable
       continue;
     }
     if (!(m & TRV_CMP_COMPLEX_FLAG)) {
@@ -117,7 +113,8 @@ std::u16string Folder::withoutIgnorable(std::u16string_view text) const {
   std::u16string out;
   for (const char16_t u : text) {
     bool known = false;
-    if (table_ == nullptr || mass(u, known) != 0 || !known) out.push_back(u);
+    // As the fold passes them over: no mass, or no entry (but surrogates).
+    if (table_ == nullptr || mass(u, known) != 0 || (u >= 0xD800 && u <= 0xDFFF)) out.push_back(u);
   }
   return out;
 }

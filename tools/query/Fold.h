@@ -9,8 +9,8 @@
 // the lists are sorted by them. The matching keys (what queries compare)
 // differ in two ways: kana keep their voicing marks (hiragana and katakana
 // still fold together: they sound alike, voiced and unvoiced kana do not),
-// and surrogates the table does not know (the halves of characters beyond
-// U+FFFF) keep their own value instead of being passed over. Matching keys only ever split the collation's classes, so a
+// and surrogates (the halves of characters beyond U+FFFF, which the table
+// lacks or holds ignorable) keep their own value instead of being passed over. Matching keys only ever split the collation's classes, so a
 // range of a sorted list found by the collation holds every match.
 #ifndef TARVIK_TOOLS_QUERY_FOLD_H
 #define TARVIK_TOOLS_QUERY_FOLD_H

@@ -104,27 +104,25 @@ class Regex {
 // ---- Soundex ----------------------------------------------------------------------
 
 std::string soundex(std::u16string_view text) {
+  // Soundex as dictd codes its keys: the first character as it stands (a
+  // letter upper-cased), then the digits of the consonants of ASCII letters,
+  // three in all. A consonant's digit again is left out unless a vowel, h, w
+  // or y stands between; other characters are passed over.
   //                            abcdefghijklmnopqrstuvwxyz
   static constexpr char kCodes[] = "01230120022455012623010202";
-  std::string code;
-  char previous = 0;
-  for (const char16_t u : text) {
-    if (code.size() == 4) break;
-    char16_t c = u;
-    if (c >= 'a' && c <= 'z') c = char16_t(c - 'a' + 'A');
+  if (text.empty()) return "";
+  const char16_t first = text[0] >= 'a' && text[0] <= 'z' ? char16_t(text[0] - 'a' + 'A') : text[0];
+  std::string code = toUtf8(std::u16string_view(&first, 1)), digits;
+  char previous = first >= 'A' && first <= 'Z' ? kCodes[first - 'A'] : 0;
+  for (size_t i = 1; i < text.size() && digits.size() < 3; ++i) {
+    const char16_t c = text[i] >= 'a' && text[i] <= 'z' ? char16_t(text[i] - 'a' + 'A') : text[i];
     if (c < 'A' || c > 'Z') continue;
     const char digit = kCodes[c - 'A'];
-    if (code.empty()) {
-      code += char(c);
-      previous = digit;
-    } else if (digit != '0' && digit != previous) {
-      code += digit;
-      previous = digit;
-    }
+    if (digit != '0' && digit != previous) digits += digit;
+    previous = digit;
   }
-  if (code.empty()) return code;
-  code.resize(4, '0');
-  return code;
+  digits.resize(3, '0');
+  return code + digits;
 }
 
 // ---- Parsing ------------------------------------------------------------------------
@@ -272,7 +270,7 @@ Pattern::Pattern(const Parsed &parsed, const Folder &folder) : parsed_(parsed), 
       break;
     }
     case Strategy::kSoundex:
-      soundex_ = soundex(q);
+      soundex_ = soundex(folder.withoutIgnorable(q));
       break;
     case Strategy::kLev:
     case Strategy::kFuzzy:
@@ -396,7 +394,7 @@ bool Pattern::matches(std::u16string_view word, const Folded &w, int32_t *distan
       const std::u16string plain = folder_->withoutIgnorable(word);
       return plain.size() != word.size() && parsed_.regex->matches(toUtf8(plain));
     }
-    case Strategy::kSoundex: return !soundex_.empty() && soundex(word) == soundex_;
+    case Strategy::kSoundex: return !soundex_.empty() && soundex(folder_->withoutIgnorable(word)) == soundex_;
     case Strategy::kBaseForm: return false;  // answered by the session, not word by word
     case Strategy::kWord:
     case Strategy::kFirst:

@@ -83,7 +83,7 @@ class Pattern {
   std::vector<uint16_t> codes_;     // ranked: the query as codes
 };
 
-// dictd's Soundex code of a text ("" without a Latin letter).
+// dictd's Soundex code of a text ("" for the empty text).
 std::string soundex(std::u16string_view text);
 
 }  // namespace tarvik::query

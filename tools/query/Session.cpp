@@ -253,24 +253,36 @@ Status Session::define(const Scope &scope, std::string_view word, size_t limit, 
       if (Status s = impl_->memberDefine(d, q, main, other); !s.ok()) return s;
     if (main.empty() && other.empty())
       if (Status s = impl_->baseFormDefine(part, word, main, other); !s.ok()) return s;
-    // Each headword once, its articles dictionary by dictionary; the
-    // headwords written as the query first.
-    std::vector<std::u16string> keys;
-    auto sortByHeadword = [&](std::vector<Article> &articles) {
-      std::vector<std::pair<std::u16string, Article>> keyed;
+    // Each headword once, its articles dictionary by dictionary: the
+    // collation's equals in list order, the headwords written as the query
+    // first; those of other forms in the order the forms lead to them.
+    auto keyed = [](std::vector<Article> &articles) {
+      std::vector<std::pair<std::u16string, Article>> out;
       for (Article &a : articles) {
         std::u16string k;
         toUnits(a.headword, k);
-        keyed.emplace_back(std::move(k), std::move(a));
+        out.emplace_back(std::move(k), std::move(a));
       }
-      std::stable_sort(keyed.begin(), keyed.end(),
-                       [&](const auto &x, const auto &y) { return order(x.first, y.first) < 0; });
-      std::stable_partition(keyed.begin(), keyed.end(), [](const auto &x) { return x.second.reach == Reach::kExact; });
-      articles.clear();
-      for (auto &k : keyed) articles.push_back(std::move(k.second));
+      return out;
     };
-    sortByHeadword(main);
-    sortByHeadword(other);
+    auto unkeyed = [](std::vector<std::pair<std::u16string, Article>> &in, std::vector<Article> &articles) {
+      articles.clear();
+      for (auto &k : in) articles.push_back(std::move(k.second));
+    };
+    auto byHeadword = [&](const auto &x, const auto &y) { return order(x.first, y.first) < 0; };
+    std::vector<std::pair<std::u16string, Article>> m = keyed(main), o = keyed(other);
+    std::stable_sort(m.begin(), m.end(), byHeadword);
+    std::stable_partition(m.begin(), m.end(), [](const auto &x) { return x.second.reach == Reach::kExact; });
+    // Grouped by headword, in the order of each headword's first article.
+    std::vector<std::pair<std::u16string, Article>> grouped;
+    for (auto &x : o) {
+      auto at = grouped.end();
+      for (auto g = grouped.begin(); g != grouped.end(); ++g)
+        if (order(g->first, x.first) == 0) at = g + 1;
+      grouped.insert(at, std::move(x));
+    }
+    unkeyed(m, main);
+    unkeyed(grouped, other);
     for (std::vector<Article> *list : {&main, &other})
       for (Article &a : *list) {
         if (out.articles.size() == limit) {

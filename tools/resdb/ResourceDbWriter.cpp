@@ -39,6 +39,11 @@ void ResourceDbWriter::add(uint32_t type, uint16_t number, std::string_view byte
 }
 
 Bytes ResourceDbWriter::build() const {
+  ResourceDbWriter copy = *this;
+  return copy.release();
+}
+
+Bytes ResourceDbWriter::release() {
   if (resources_.size() > 0xFFFF) throw std::length_error("more than 65535 resources");
   const size_t dirEnd = kHeaderSize + 2 + kEntrySize * resources_.size();
   size_t total = dirEnd;
@@ -53,14 +58,16 @@ Bytes ResourceDbWriter::build() const {
   putBe16(out, kHeaderSize, uint16_t(resources_.size()));
 
   size_t entry = kHeaderSize + 2, offset = dirEnd;
-  for (const Resource &r : resources_) {
+  for (Resource &r : resources_) {
     putBe32(out, entry, r.type);
     putBe16(out, entry + 4, r.number);
     putBe32(out, entry + 6, uint32_t(offset));
     if (!r.bytes.empty()) std::memcpy(out.data() + offset, r.bytes.data(), r.bytes.size());
     entry += kEntrySize;
     offset += r.bytes.size();
+    r.bytes = Bytes();
   }
+  resources_.clear();
   return out;
 }
 

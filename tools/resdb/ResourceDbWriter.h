@@ -38,6 +38,9 @@ class ResourceDbWriter {
 
   // The whole file image.
   Bytes build() const;
+  // The same, giving up each resource once it is copied, so that a large
+  // database is not held twice; the writer is empty afterwards.
+  Bytes release();
 
   // Writes the image to path through a temporary file in the same folder, so
   // a failed write leaves no partial file. On failure returns false and sets

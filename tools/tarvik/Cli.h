@@ -80,6 +80,7 @@ struct Command {
 };
 
 extern const Command kBuildCommand, kInfoCommand, kListCommand, kFindCommand, kSayCommand;
+extern const Command kWebCommand;  // `tarvik web`, in builds that have the web page
 
 // Writes all of bytes to standard output; throws Failure when it cannot.
 void writeOut(std::string_view bytes);

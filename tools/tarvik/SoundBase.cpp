@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -10,7 +11,9 @@
 #include "support/byte_order.h"
 #include "tarvik/errors.h"
 #include "tarvik/locale.h"
+#include "tools/pinyin/ChineseSound.h"
 #include "tools/tarvik/Cli.h"
+#include "tools/tarvik/DictHost.h"
 
 namespace tarvik {
 
@@ -177,6 +180,16 @@ std::string SoundBase::wordText(const uint8_t *word, size_t size) const {
 std::u16string SoundBase::lookupUnits(std::string_view utf8) const {
   // The converter counts in 16 bits; a word on the command line is short.
   if (utf8.size() > 4096) throw Failure("the word is longer than 4096 bytes");
+  if (chinese()) {
+    std::u16string syllables;
+    std::string why;
+    if (trvtools::pinyin::chineseSoundText(readings_, utf8, syllables, why)) return syllables;
+    // Characters have no syllables of their own; Latin text is looked up as it stands.
+    if (std::any_of(utf8.begin(), utf8.end(), [](char c) { return uint8_t(c) >= 0xE3; }))
+      throw Failure(readings_ ? why
+                              : "'" + std::string(utf8) + "' is written in characters: its reading needs a "
+                                "dictionary (--dict DICT)");
+  }
   const std::string text(utf8);
   std::vector<uint16_t> units(text.size() + 1);
   if (StrUTF8_2_UTF16(units.data(), reinterpret_cast<const uint8_t *>(text.c_str())) == 0 ||
@@ -206,6 +219,13 @@ std::string SoundBase::wordAt(int32_t n) {
   if (code != 0)
     throwCode("cannot read word " + std::to_string(n) + " of '" + path_.file() + "'", code);
   return printableUtf8(units);
+}
+
+ReadingsDictionary::ReadingsDictionary(const std::string &file) {
+  check(catalogue_.addFile(file));
+  check(catalogue_.finish());
+  session_ = std::make_unique<query::Session>(catalogue_);
+  dict_ = {session_.get(), query::Scope::dictionary(0)};
 }
 
 std::string printableUtf8(const uint16_t *units) {

@@ -12,6 +12,8 @@
 #include <string_view>
 
 #include "tarvik/sound.h"
+#include "tools/pinyin/ChineseSound.h"
+#include "tools/query/Query.h"
 
 namespace tarvik {
 
@@ -74,8 +76,15 @@ class SoundBase {
   // bytes) as printable UTF-8.
   std::string wordText(const uint8_t *word, size_t size) const;
   // A command-line word (UTF-8) as UTF-16 units, cut to the 63 units the
-  // Java binding looks up; throws Failure for text that is not UTF-8.
+  // Java binding looks up; throws Failure for text that is not UTF-8. In a
+  // Chinese base, pinyin with tone numbers or tone marks becomes the
+  // syllables the base stores ("ni3 hao3": "niˇhaoˇ"), and so does a word
+  // the readings dictionary knows (in characters, or pinyin without tones);
+  // a word in characters without one throws Failure.
   std::u16string lookupUnits(std::string_view utf8) const;
+  // The Chinese dictionary whose readings lookupUnits uses (not owned; may
+  // be null).
+  void setReadings(const trvtools::pinyin::ReadingDictionary *dict) { readings_ = dict; }
 
   // The number of the word `utf8` names, -1 when it is not in the base, or
   // wordCount() for a sequence of syllables of a Chinese base. Throws Failure
@@ -89,6 +98,21 @@ class SoundBase {
   dev_t device_ = 0;
   ino_t inode_ = 0;
   std::unique_ptr<GlobalContext> ctx_;
+  const trvtools::pinyin::ReadingDictionary *readings_ = nullptr;
+};
+
+// The Chinese dictionary of --dict DICT, opened through the query layer, for
+// a base's readings (SoundBase::setReadings). Throws as the dictionary
+// commands do when it cannot be opened.
+class ReadingsDictionary {
+ public:
+  explicit ReadingsDictionary(const std::string &file);
+  const trvtools::pinyin::ReadingDictionary *get() const { return &dict_; }
+
+ private:
+  query::Catalogue catalogue_;
+  std::unique_ptr<query::Session> session_;
+  trvtools::pinyin::ReadingDictionary dict_;
 };
 
 // UTF-16 units (no surrogate pairs) as UTF-8, control characters shown as "?".

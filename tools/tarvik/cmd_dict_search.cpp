@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "tools/common/AnswerJson.h"
 #include "tools/tarvik/DictCommands.h"
 #include "tools/tarvik/DictHost.h"
 #include "tools/tarvik/JsonOut.h"
@@ -32,12 +33,6 @@ std::string articleBody(const Article &a, bool colour) {
   return body + "\n\n";
 }
 
-json piecesJson(const std::vector<query::Piece> &pieces) {
-  json out = json::array();
-  for (const query::Piece &p : pieces) out.push_back(json::array({p.style, p.text}));
-  return out;
-}
-
 int runLookup(const Args &args) {
   const bool asJson = args.has("json"), colour = !asJson && useColour(args);
   const DictChoice choice = chooseDictionaries(args);
@@ -48,13 +43,7 @@ int runLookup(const Args &args) {
     const Status s = session.define(choice.scope, q, SIZE_MAX, d);
     if (asJson) {
       json results = json::array();
-      for (const Article &a : d.articles) {
-        json r = {{"dict", c.dictionaries()[a.dictionary].name}, {"word", a.headword}, {"definition", a.text()}};
-        if (a.reach == query::Reach::kOtherForm) r["via"] = a.via;
-        if (a.reach == query::Reach::kBaseForm) r["baseFormOf"] = q;
-        r["pieces"] = piecesJson(a.pieces);
-        results.push_back(std::move(r));
-      }
+      for (const Article &a : d.articles) results.push_back(trvtools::articleJson(c, a, q));
       writeOut(dumpLine(results));
     } else {
       // One dictionary's entries each under a line "HEADWORD  [NAME]"; a
@@ -83,31 +72,11 @@ int runLookup(const Args &args) {
   });
 }
 
-// The names of the dictionaries of a match, as JSON.
-json namesOf(const query::Catalogue &c, const std::vector<int> &dictionaries) {
-  json names = json::array();
-  for (const int d : dictionaries) names.push_back(c.dictionaries()[d].name);
-  return names;
-}
-
 // Writes a match answer: words one a line (batches: "QUERY<TAB>" first, fuzzy:
 // "DISTANCE<TAB>" before the word), or one JSON array.
 void writeMatches(const Args &args, const DictChoice &choice, const std::string &q, const MatchList &m, bool ranked) {
-  const query::Catalogue &c = *choice.catalogue;
-  const bool one = c.dictionaries().size() == 1;
   if (args.has("json")) {
-    json list = json::array();
-    for (const query::Match &w : m.matches) {
-      if (one && !ranked) {
-        list.push_back(w.word);
-        continue;
-      }
-      json r = {{"word", w.word}};
-      if (ranked) r["distance"] = w.distance;
-      if (!one) r["dicts"] = namesOf(c, w.dictionaries);
-      list.push_back(std::move(r));
-    }
-    writeOut(dumpLine(list));
+    writeOut(dumpLine(trvtools::matchesJson(*choice.catalogue, m, ranked)));
     return;
   }
   const std::string prefix = batch(args, choice.firstQuery) ? query::shown(q, SIZE_MAX) + "\t" : "";

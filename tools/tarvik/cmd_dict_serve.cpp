@@ -41,6 +41,8 @@ int runServe(const Args &args) {
   if (auto v = args.value("timeout")) o.timeout = std::chrono::seconds(parseNumber(*v, 1, 24 * 3600, "--timeout"));
   if (auto v = args.value("threads")) o.threads = unsigned(parseNumber(*v, 1, 256, "--threads"));
 
+  // A signal while the dictionaries load waits for the server and stops it.
+  serve::Server::holdStopSignals();
   serve::Catalogue catalogue;
   std::string error;
   if (!catalogue.load(ops[0], &error)) throw Failure(error);

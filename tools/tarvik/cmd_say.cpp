@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <fstream>
 #include <iostream>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -158,6 +159,8 @@ int runSay(const Args &args) {
   const int32_t wanted = number ? int32_t(parseNumber(*number, 0, INT32_MAX, "NUMBER")) : -1;
 
   SoundBase base(ops[0], &WavCollector::callback);
+  std::optional<ReadingsDictionary> readings;
+  if (const std::string *dict = args.value("dict")) base.setReadings(readings.emplace(*dict).get());
   Inputs inputs;
   inputs.files.emplace_back(base.device(), base.inode());
   const std::string folder = toFolder && !output->ends_with('/') ? *output + "/" : *output;
@@ -221,21 +224,24 @@ int runSay(const Args &args) {
 }
 
 constexpr OptionSpec kSayOptions[] = {
-    {"output", 'o', true}, {"number", 'n', true}, {"words", 'f', true}, {"no-clobber", 0, false}};
+    {"output", 'o', true}, {"number", 'n', true}, {"words", 'f', true}, {"no-clobber", 0, false}, {"dict", 0, true}};
 
 }  // namespace
 
 const Command kSayCommand{
     "say", "write the pronunciation of words as WAV files",
-    "usage: tarvik sound say [--no-clobber] BASE WORD -o FILE\n"
+    "usage: tarvik sound say [--no-clobber] [--dict DICT] BASE WORD -o FILE\n"
     "       tarvik sound say [--no-clobber] BASE -n NUMBER -o FILE\n"
-    "       tarvik sound say [--no-clobber] BASE [WORD... | -f FILE] -o FOLDER/\n"
+    "       tarvik sound say [--no-clobber] [--dict DICT] BASE [WORD... | -f FILE] -o FOLDER/\n"
     "\n"
     "Decodes the recording of WORD (looked up as 'tarvik sound find' does) or\n"
     "of word NUMBER in the sound base BASE and writes it as a WAV file: 16-bit\n"
     "mono PCM at the base's sample rate, byte for byte the file the Java\n"
     "binding's writeWord makes. In a Chinese base a WORD that is a sequence of\n"
-    "syllables gives one file of its syllables in turn.\n"
+    "syllables gives one file of its syllables in turn; pinyin with tone\n"
+    "numbers or tone marks (\"ni3 hao3\", \"nǐ hǎo\") is read as the base's\n"
+    "syllables, and a word in characters (你好) by its reading in the Chinese\n"
+    "dictionary --dict names.\n"
     "\n"
     "With -o FOLDER/ (a folder: a name ending in \"/\", made when missing, or an\n"
     "existing folder) every WORD is written to FOLDER/WORD.wav; with no WORD\n"
@@ -251,6 +257,8 @@ const Command kSayCommand{
     "  -n, --number NUMBER  the word's number instead of WORD\n"
     "  -f, --words FILE     the words, one a line (\"-\": standard input)\n"
     "      --no-clobber     never replace an existing file\n"
+    "      --dict DICT      the Chinese dictionary (FOLDER/ID.prc, built from\n"
+    "                       CC-CEDICT) that gives words their readings\n"
     "\n"
     "An existing FILE is replaced only when the whole recording has been\n"
     "decoded (through a temporary file, renamed into place); on failure the old\n"

@@ -4,6 +4,7 @@
 #include <fstream>
 #include <iostream>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -98,6 +99,8 @@ int runFind(const Args &args) {
   if (wordsFile && ops.size() > 1) throw UsageError("WORD and --words exclude each other");
   const bool asJson = args.has("json");
   SoundBase base(ops[0]);
+  std::optional<ReadingsDictionary> readings;
+  if (const std::string *dict = args.value("dict")) base.setReadings(readings.emplace(*dict).get());
   size_t asked = 0, uncoded = 0;
   const auto answer = [&](const std::string &word) {
     ++asked;
@@ -160,7 +163,7 @@ int runFind(const Args &args) {
 }
 
 constexpr OptionSpec kListOptions[] = {{"json", 'j', false}};
-constexpr OptionSpec kFindOptions[] = {{"json", 'j', false}, {"words", 'f', true}};
+constexpr OptionSpec kFindOptions[] = {{"json", 'j', false}, {"words", 'f', true}, {"dict", 0, true}};
 
 }  // namespace
 
@@ -181,7 +184,7 @@ const Command kListCommand{
 
 const Command kFindCommand{
     "find", "look words up and print their numbers",
-    "usage: tarvik sound find [--json] BASE [WORD... | -f FILE]\n"
+    "usage: tarvik sound find [--json] [--dict DICT] BASE [WORD... | -f FILE]\n"
     "\n"
     "Looks each WORD up in the sound base BASE as the engine does (case and the\n"
     "marks ? ! , . ; : do not matter, text from \"(\" on is ignored) and prints\n"
@@ -190,6 +193,10 @@ const Command kFindCommand{
     "of its syllables and the syllables, each joined by \"+\":\n"
     "\n"
     "  nihao<TAB>2+0<TAB>ni+hao\n"
+    "\n"
+    "There pinyin with tone numbers or tone marks (\"ni3 hao3\", \"nǐ hǎo\") is\n"
+    "read as the syllables the base stores, and a word in characters by its\n"
+    "reading in the Chinese dictionary --dict names.\n"
     "\n"
     "With no WORD the words are the lines of standard input (or of -f FILE),\n"
     "answered in turn. A WORD the base cannot code (not UTF-8) is \"not found\",\n"
@@ -201,6 +208,8 @@ const Command kFindCommand{
     "                    cannot be coded); a sequence of syllables has\n"
     "                    \"syllables\": [{\"number\": N, \"word\": SYLLABLE}...]\n"
     "  -f, --words FILE  the words, one a line (\"-\": standard input)\n"
+    "      --dict DICT   the Chinese dictionary (built from CC-CEDICT) that\n"
+    "                    gives words their readings\n"
     "\n"
     "Exit status: 0 when every WORD was found, 1 when some were not (standard\n"
     "error then says how many) or the base cannot be read, 2 for a bad command\n"

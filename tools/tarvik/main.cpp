@@ -69,9 +69,16 @@ constexpr const char *kTopHelp =
     "areas:\n"
     "  sound   build, inspect and speak pronunciation sound bases\n"
     "  dict    compile dictionaries and look words up\n"
+#ifdef TARVIK_WEB
+    "  web     serve a page for looking words up and hearing them\n"
+#endif
     "\n"
     "'tarvik sound --help' lists the sound commands, 'tarvik dict --help' the\n"
-    "dictionary commands.\n";
+    "dictionary commands.\n"
+#ifdef TARVIK_WEB
+    "'tarvik web --help' describes the web page and its API.\n"
+#endif
+    ;
 
 int usage(const std::string &who, const std::string &what, const std::string &helpCommand) {
   std::fprintf(stderr, "%s: %s (see '%s --help')\n", who.c_str(), what.c_str(), helpCommand.c_str());
@@ -117,6 +124,9 @@ int main(int argc, char **argv) {
     return 0;
   }
   if (first.empty()) return usage("tarvik", "missing AREA", "tarvik");
+#ifdef TARVIK_WEB
+  if (first == "web") return runCommand("tarvik", tarvik::kWebCommand, argc - 2, argv + 2);
+#endif
   if (first == "dict") {
     const std::string command = argc > 2 ? argv[2] : "";
     if (command == "--help" || command == "-h" || command == "help") {

@@ -9,7 +9,17 @@ _tarvik() {
   command=${COMP_WORDS[2]}
 
   if ((COMP_CWORD == 1)); then
-    COMPREPLY=($(compgen -W "sound dict --help --version" -- "$cur"))
+    COMPREPLY=($(compgen -W "sound dict web --help --version" -- "$cur"))
+    return
+  fi
+  # web takes options and folders from its first word on.
+  if [[ $area == web ]]; then
+    if [[ $cur == -* ]]; then
+      COMPREPLY=($(compgen -W "-l --listen -p --port --threads --timeout --max-results --help" -- "$cur"))
+    else
+      COMPREPLY=($(compgen -d -- "$cur"))
+      compopt -o filenames 2>/dev/null
+    fi
     return
   fi
   if ((COMP_CWORD == 2)); then
@@ -37,6 +47,12 @@ _tarvik() {
     --color)
       COMPREPLY=($(compgen -W "auto always never" -- "$cur"))
       return ;;
+    -s | --strategy)
+      if [[ $area == dict && $command == match ]]; then
+        COMPREPLY=($(compgen -W "exact prefix nprefix substring suffix re regexp soundex lev word first last wild
+                                 fuzzy" -- "$cur"))
+        return
+      fi ;;
     --words-per-resource)
       COMPREPLY=($(compgen -W "auto 0" -- "$cur"))
       return ;;
@@ -62,8 +78,8 @@ _tarvik() {
             --aux-code --author --author-web --quality-text --marketing-name --size-name --quality-name
             --language-name --version-record --localised -q --quiet --help" ;;
     sound/info | sound/list) opts="-j --json --help" ;;
-    sound/find) opts="-j --json -f --words --help" ;;
-    sound/say) opts="-o --output -n --number -f --words --no-clobber --help" ;;
+    sound/find) opts="-j --json -f --words --dict --help" ;;
+    sound/say) opts="-o --output -n --number -f --words --no-clobber --dict --help" ;;
     dict/build)
       opts="-o --output -i --id --dir --pair-id -l --language --pair-language -u --unicode --code-page
             --format-version --quick-density --lengths --word-list --headword-index --name --strict --limit
@@ -71,7 +87,7 @@ _tarvik() {
     dict/info) opts="-d --dict --help" ;;
     dict/list) opts="-f --from -n --number -c --count -s --secondary -d --dict --help" ;;
     dict/lookup) opts="-j --json --color -d --dict --help" ;;
-    dict/match) opts="-j --json -c --count -d --dict --help" ;;
+    dict/match) opts="-j --json -c --count -s --strategy -d --dict --help" ;;
     dict/fuzzy) opts="-j --json -c --count --max-distance -d --dict --help" ;;
     dict/serve) opts="-l --listen -p --port --max-clients --max-results --timeout --threads --help" ;;
     *) return ;;
