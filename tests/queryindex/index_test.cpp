@@ -46,7 +46,7 @@ struct Ask {
 constexpr Ask kAsks[] = {{Strategy::kLev, {}},       {Strategy::kFuzzy, {}},         {Strategy::kFuzzy, 0},
                          {Strategy::kFuzzy, 1},      {Strategy::kFuzzy, 3},          {Strategy::kFuzzy, 5},
                          {Strategy::kFuzzy, kNoDistanceLimit}, {Strategy::kSuffix, {}}, {Strategy::kSubstring, {}},
-                         {Strategy::kWildcard, {}}};
+                         {Strategy::kWildcard, {}},  {Strategy::kPrefix, {}}};
 constexpr size_t kLimits[] = {1, 3, 10, SIZE_MAX};
 
 // The queries of a strategy made from one word of the list: the word and a
@@ -64,6 +64,7 @@ std::vector<std::string> queriesFrom(Strategy s, const std::string &w) {
     }
     case Strategy::kSuffix: return {w.substr(n > 3 ? n - 3 : 0), w.substr(n > 1 ? n - 1 : 0)};
     case Strategy::kSubstring: return {w.substr(n / 3, 2), w.substr(n / 4, 4)};
+    case Strategy::kPrefix: return {w.substr(0, 1), w.substr(0, n / 2 + 1), w + "a"};
     default:
       return {"*" + w.substr(n > 3 ? n - 3 : 0), "?" + w.substr(1 < n ? 1 : n, 2) + "*", "*" + w.substr(n / 2, 1) + "?*",
               "??" + w.substr(n > 2 ? n - 2 : 0), "*" + w.substr(0, 2) + "*" + w.substr(n > 0 ? n - 1 : 0)};
@@ -159,6 +160,9 @@ std::string model(const std::vector<std::string> &words, Strategy s, const std::
         break;
       case Strategy::kSubstring:
         if (w.find(q) != std::string::npos) hits.emplace_back(-1, w);
+        break;
+      case Strategy::kPrefix:
+        if (w.starts_with(q)) hits.emplace_back(-1, w);
         break;
       default:
         if (fnmatch(q.c_str(), w.c_str(), 0) == 0) hits.emplace_back(-1, w);
@@ -322,8 +326,11 @@ TEST(QueryIndex, BuiltAtTheSecondQueryUnlessLongLived) {
     if (longLived) c.buildIndexesAtOnce();
     Session s(c);
     MatchList m;
-    ASSERT_TRUE(s.match(Scope::all(), Strategy::kPrefix, "ab", {}, m).ok());
+    ASSERT_TRUE(s.match(Scope::all(), Strategy::kExact, "ab", {}, m).ok());
     EXPECT_FALSE(c.impl().indexes.holds(0, false));
+    // A prefix walks little of the list: only a long-lived host builds an index for it.
+    for (int i = 0; i < 2; ++i) ASSERT_TRUE(s.complete(Scope::all(), "ab", 20, m).ok());
+    EXPECT_EQ(c.impl().indexes.holds(0, false), longLived);
     ASSERT_TRUE(s.match(Scope::all(), Strategy::kSuffix, "ab", {}, m).ok());
     EXPECT_EQ(c.impl().indexes.holds(0, false), longLived);
     ASSERT_TRUE(s.match(Scope::all(), Strategy::kLev, "ab", {}, m).ok());

@@ -140,6 +140,13 @@ int ListIndex::build(WordSource &source, std::unique_ptr<ListIndex> &out) {
     while (s < 31 && at(a + s) != 0 && at(a + s) == at(b + s)) ++s;
     shared[r] = uint8_t(s);
   }
+  x->inKeyOrder_ = true;
+  for (uint32_t r = 1; r < runs && x->inKeyOrder_; ++r) {
+    uint32_t a = x->runs_[r - 1].keys, b = x->runs_[r].keys;
+    auto at = [&](uint32_t i) { return narrow ? uint32_t(x->narrow_[i]) : uint32_t(x->wide_[i]); };
+    while (at(a) != 0 && at(a) == at(b)) ++a, ++b;
+    x->inKeyOrder_ = at(a) <= at(b);
+  }
   // The first run after r that shares fewer keys than r (a stack of the runs
   // still waiting for theirs).
   std::vector<uint32_t> waiting;
@@ -364,6 +371,38 @@ bool ListIndex::findAs(const std::vector<C> &arena, const Pattern &pattern, size
     return false;
   }
 
+  if (strategy == Strategy::kPrefix || strategy == Strategy::kNPrefix) {
+    // The runs that begin with the query stand together when the list is
+    // in the order of its keys (as the collation orders them, unless it
+    // folds what matching keeps apart).
+    pattern.folder().fold(pattern.text(), folded);
+    if (!inKeyOrder_ || folded.keys.empty()) return false;
+    if (!codesOf(folded.keys, codes)) return true;
+    auto begins = [&](uint32_t r, bool orAfter) {
+      const C *k = arena.data() + runs_[r].keys;
+      for (const C c : codes) {
+        if (*k != c) return orAfter && *k > c;
+        ++k;
+      }
+      return true;
+    };
+    uint32_t lo = 0, hi = uint32_t(runs());
+    while (lo < hi) {  // the first run not before the query
+      const uint32_t mid = lo + (hi - lo) / 2;
+      if (begins(mid, true)) hi = mid;
+      else lo = mid + 1;
+    }
+    const size_t first = out.size();
+    for (uint32_t r = lo; r < runs() && begins(r, false); ++r) {
+      if (out.size() - first == limit) {
+        more = true;
+        break;
+      }
+      found(r, -1);
+    }
+    return true;
+  }
+
   std::vector<uint32_t> keys;
   const bool wildcard = strategy == Strategy::kWildcard;
   bool fromTheEnd = strategy == Strategy::kSuffix;
@@ -430,12 +469,14 @@ bool IndexFinder::covers(Strategy s) {
     case Strategy::kFuzzy:
     case Strategy::kSuffix:
     case Strategy::kSubstring:
-    case Strategy::kWildcard: return true;
+    case Strategy::kWildcard:
+    case Strategy::kPrefix:
+    case Strategy::kNPrefix: return true;
     default: return false;
   }
 }
 
-const ListIndex *IndexFinder::index(WordSource &source) const {
+const ListIndex *IndexFinder::index(WordSource &source, bool build) const {
   Slot *slot = nullptr;
   {
     std::lock_guard<std::mutex> lock(mutex_);
@@ -444,7 +485,7 @@ const ListIndex *IndexFinder::index(WordSource &source) const {
     slot = s.get();
   }
   if (!slot->built.load(std::memory_order_acquire)) {
-    if (!longLived_ && slot->asked.fetch_add(1, std::memory_order_relaxed) == 0) return nullptr;
+    if (!build || (!longLived_ && slot->asked.fetch_add(1, std::memory_order_relaxed) == 0)) return nullptr;
     // A list that cannot be read whole is left to the walk, which says why.
     std::call_once(slot->once, [&] {
       if (ListIndex::build(source, slot->index) != 0) slot->index.reset();
@@ -472,9 +513,13 @@ int IndexFinder::find(WordSource &source, const Pattern &pattern, size_t limit, 
                       bool &more) const {
   more = false;
   if (limit == 0) return 0;
-  const bool wanted = covers(pattern.strategy()) && !(pattern.strategy() == Strategy::kWildcard && pattern.bounded());
+  const Strategy s = pattern.strategy();
+  const bool wanted = covers(s) && !(s == Strategy::kWildcard && pattern.bounded());
+  // A prefix walks only a little of the list: a one-shot host builds no index for it.
+  const bool prefix = s == Strategy::kPrefix || s == Strategy::kNPrefix;
   if (wanted)
-    if (const ListIndex *x = index(source); x != nullptr && x->find(pattern, limit, out, more)) return 0;
+    if (const ListIndex *x = index(source, !prefix || longLived_); x != nullptr && x->find(pattern, limit, out, more))
+      return 0;
   return walkFinder().find(source, pattern, limit, out, more);
 }
 
