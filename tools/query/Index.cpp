@@ -110,42 +110,39 @@ int ListIndex::build(WordSource &source, std::unique_ptr<ListIndex> &out) {
   }
   x->runs_.push_back({uint32_t(keys.size()), 0});
 
-  {
-    std::vector<bool> seen(kKanaKey + 0x10000);
-    for (const uint32_t k : keys) {
-      if (k >= seen.size()) return kBuildRefused;
-      seen[k] = true;
-    }
-    for (uint32_t k = 1; k < seen.size(); ++k)
-      if (seen[k]) x->alphabet_.push_back(k);
-  }
-  // One code stays free for a query's key that no word has.
-  if (x->alphabet_.size() >= 0xFFFF) return kBuildRefused;
-  const bool narrow = x->alphabet_.size() < 0xFF;
-  auto code = [&](uint32_t k) {
-    return k == 0 ? 0u : uint32_t(std::lower_bound(x->alphabet_.begin(), x->alphabet_.end(), k) - x->alphabet_.begin() + 1);
-  };
+  // Codes in the order of the keys: code c is alphabet_[c - 1].
+  std::vector<uint16_t> codeOf(kKanaKey + 0x10000, 0);
   for (const uint32_t k : keys) {
-    if (narrow) x->narrow_.push_back(uint8_t(code(k)));
-    else x->wide_.push_back(uint16_t(code(k)));
+    if (k >= codeOf.size()) return kBuildRefused;
+    codeOf[k] = 1;
+  }
+  codeOf[0] = 0;  // the end of a word
+  for (uint32_t k = 1; k < codeOf.size(); ++k)
+    if (codeOf[k] != 0) {
+      // One code stays free for a query's key that no word has.
+      if (x->alphabet_.size() + 1 >= 0xFFFF) return kBuildRefused;
+      x->alphabet_.push_back(k);
+      codeOf[k] = uint16_t(x->alphabet_.size());
+    }
+  const bool narrow = x->alphabet_.size() < 0xFF;
+  for (const uint32_t k : keys) {
+    if (narrow) x->narrow_.push_back(uint8_t(codeOf[k]));
+    else x->wide_.push_back(codeOf[k]);
   }
   keys = {};
+  codeOf = {};
 
+  // What each run shares with the one before, and whether the runs stand in
+  // the order of their codes.
   const uint32_t runs = uint32_t(x->runs_.size() - 1);
+  auto at = [&](uint32_t i) { return narrow ? uint32_t(x->narrow_[i]) : uint32_t(x->wide_[i]); };
   std::vector<uint8_t> shared(runs + 1, 0);
-  for (uint32_t r = 1; r < runs; ++r) {
-    const uint32_t a = x->runs_[r - 1].keys, b = x->runs_[r].keys;
-    uint32_t s = 0;
-    auto at = [&](uint32_t i) { return narrow ? uint32_t(x->narrow_[i]) : uint32_t(x->wide_[i]); };
-    while (s < 31 && at(a + s) != 0 && at(a + s) == at(b + s)) ++s;
-    shared[r] = uint8_t(s);
-  }
   x->inKeyOrder_ = true;
-  for (uint32_t r = 1; r < runs && x->inKeyOrder_; ++r) {
-    uint32_t a = x->runs_[r - 1].keys, b = x->runs_[r].keys;
-    auto at = [&](uint32_t i) { return narrow ? uint32_t(x->narrow_[i]) : uint32_t(x->wide_[i]); };
-    while (at(a) != 0 && at(a) == at(b)) ++a, ++b;
-    x->inKeyOrder_ = at(a) <= at(b);
+  for (uint32_t r = 1; r < runs; ++r) {
+    uint32_t a = x->runs_[r - 1].keys, b = x->runs_[r].keys, s = 0;
+    while (at(a + s) != 0 && at(a + s) == at(b + s)) ++s;
+    shared[r] = uint8_t(std::min<uint32_t>(s, 31));
+    x->inKeyOrder_ = x->inKeyOrder_ && at(a + s) <= at(b + s);
   }
   // The first run after r that shares fewer keys than r (a stack of the runs
   // still waiting for theirs).
