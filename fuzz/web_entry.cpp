@@ -6,6 +6,7 @@
 // "error" in it when the status says one; a recording that is a whole WAV
 // file.
 #include <filesystem>
+#include <memory>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <string_view>
@@ -25,8 +26,11 @@ using tarvik::web::Request;
 using tarvik::web::Response;
 using tarvik::web::Shelf;
 
-const Handler &handler() {
-  static const Handler *h = [] {
+// The shelf is made once and released at exit; each input gets a handler
+// of its own, so that no engine context outlives its input (the records that
+// hold them are packed, and the leak checker cannot follow their pointers).
+const Shelf &shelf() {
+  static const std::unique_ptr<Shelf> kept = [] {
     dictc::DictSource en, de;
     en.id = "ende", en.language = "engl", en.unicode = true, en.fullName = "English - German";
     de.id = "deen", de.language = "germ", de.unicode = true, de.fullName = "German - English";
@@ -48,11 +52,11 @@ const Handler &handler() {
                                            {"house", trvtools::makeTone(10 * 320, 330.0, 8000.0)}};
     if (!trvtools::writeSoundBase(folder, trvtools::identifier("engl"), words, {}, &error))
       fail(error.c_str(), __FILE__, __LINE__);
-    auto *shelf = new Shelf;
+    auto shelf = std::make_unique<Shelf>();
     if (!shelf->addFolder(folder).ok() || !shelf->finish().ok()) fail("the shelf", __FILE__, __LINE__);
-    return new Handler(*shelf);
+    return shelf;
   }();
-  return *h;
+  return *kept;
 }
 
 }  // namespace
@@ -72,7 +76,8 @@ int fuzzOne(const uint8_t *data, size_t size) {
     at = next;
   }
 
-  const Response r = handler().handle(request);
+  const Handler handler(shelf());
+  const Response r = handler.handle(request);
   FUZZ_CHECK(r.status >= 200 && r.status <= 599);
   FUZZ_CHECK(!r.contentType.empty());
   if (r.contentType.rfind("application/json", 0) == 0 && !r.body.empty()) {

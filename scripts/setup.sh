@@ -19,6 +19,11 @@ for list in "$here"/setup-*.list; do
   while read -r p; do [[ -z "$p" || "$p" == \#* ]] || packages+=("$p"); done <"$list"
 done
 
+# The browser tests' drivers come from npm: Debian's, unless the machine
+# already has a Node.js with its own npm (installing Debian's over it would
+# replace that Node.js).
+command -v npm >/dev/null || packages+=(nodejs npm)
+
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")

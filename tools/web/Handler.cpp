@@ -1,6 +1,7 @@
 // One request in, one response out: the checks every request passes, the
 // page's files and the JSON API. The API's answers are the objects
 // `tarvik dict … --json` prints for the same question.
+#include <arpa/inet.h>
 #include <httplib.h>
 #include <strings.h>
 
@@ -52,6 +53,7 @@ const char *reasonOf(int status) {
     case 405: return "Method Not Allowed";
     case 413: return "Payload Too Large";
     case 414: return "URI Too Long";
+    case 421: return "Misdirected Request";
     case 431: return "Request Header Fields Too Large";
     case 500: return "Internal Server Error";
     case 503: return "Service Unavailable";
@@ -122,6 +124,7 @@ const char *reachName(query::Reach r) {
     case query::Reach::kExact: return "exact";
     case query::Reach::kCollation: return "collation";
     case query::Reach::kOtherForm: return "other-form";
+    case query::Reach::kBaseForm: return "base-form";
     default: return "other";
   }
 }
@@ -217,6 +220,25 @@ Handler::Handler(const Shelf &shelf, const HandlerOptions &options)
     : impl_(std::make_unique<Impl>(shelf, options)) {}
 Handler::~Handler() = default;
 
+bool isLoopback(std::string_view host) {
+  if (strcasecmp(std::string(host).c_str(), "localhost") == 0 || host == "::1") return true;
+  in_addr a{};
+  return inet_pton(AF_INET, std::string(host).c_str(), &a) == 1 && (ntohl(a.s_addr) >> 24) == 127;
+}
+
+namespace {
+
+// The host a Host field names, without its port ("[::1]:8080" gives "::1").
+std::string_view hostOf(std::string_view field) {
+  if (field.starts_with('[')) {
+    const size_t close = field.find(']');
+    return close == std::string_view::npos ? field : field.substr(1, close - 1);
+  }
+  return field.substr(0, field.find(':'));
+}
+
+}  // namespace
+
 Response Handler::handle(const Request &request) const {
   const std::string &target = request.target;
   const size_t mark = target.find('?');
@@ -228,6 +250,11 @@ Response Handler::handle(const Request &request) const {
       r = failure(api, 414, "the request target is longer than " + std::to_string(kMaxTarget) + " bytes");
     } else if (request.headers.size() > kMaxHeaders) {
       r = failure(api, 431, "more than " + std::to_string(kMaxHeaders) + " header fields");
+    } else if (impl_->options.loopbackHostsOnly &&
+               std::any_of(request.headers.begin(), request.headers.end(), [](const auto &h) {
+                 return strcasecmp(h.first.c_str(), "Host") == 0 && !isLoopback(hostOf(h.second));
+               })) {
+      r = failure(api, 421, "this page answers to localhost only (it listens on loopback)");
     } else if (request.method != "GET" && request.method != "HEAD") {
       r = failure(api, 405, "only GET and HEAD are answered");
       r.headers.emplace_back("Allow", "GET, HEAD");

@@ -1,7 +1,6 @@
 // The shelf: a folder's dictionaries go to the query layer's catalogue, its
 // sound bases are opened here, each with its own context and lock.
 #include <algorithm>
-#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <mutex>
@@ -173,16 +172,8 @@ Status Shelf::wav(int base, std::string_view word, std::vector<uint8_t> &out, co
   if (code == kTrvErrNoMemory) return {Fault::kUnavailable, code, what + ": out of memory"};
   if (code != 0 || !wav.complete())
     return {Fault::kDamaged, code, what + " cannot be decoded (engine code " + std::to_string(code) + ")"};
-  // A recording whose bytes are lost decodes to no samples or near silence,
-  // a peak far below any speech (about -60 dB of full scale).
-  const std::vector<uint8_t> &image = wav.image();
-  constexpr size_t kHeader = 44;
-  constexpr int kSilencePeak = 32;
-  int peak = 0;
-  for (size_t at = kHeader; at + 1 < image.size(); at += 2)
-    peak = std::max(peak, std::abs(int(int16_t(uint16_t(image[at] | image[at + 1] << 8)))));
-  if (peak <= kSilencePeak) return {Fault::kDamaged, 0, what + " decodes to nothing (damaged base)"};
-  out = image;
+  if (wav.silent()) return {Fault::kDamaged, 0, what + " decodes to nothing (damaged base)"};
+  out = wav.image();
   return {};
 }
 

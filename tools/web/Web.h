@@ -111,7 +111,15 @@ struct HandlerOptions {
   size_t maxResults = 100;   // completions and matches in one answer (a request asks for fewer)
   size_t maxArticles = 200;  // articles of one define
   size_t suggestions = 8;    // "did you mean" words when a define finds nothing
+  // Answer only requests whose Host names this machine's loopback
+  // (localhost, 127.0.0.0/8, [::1]): a page of another site that rebinds its
+  // name to 127.0.0.1 then cannot read the API. Set when the server listens
+  // on loopback; a request without a Host field is not a browser's and passes.
+  bool loopbackHostsOnly = false;
 };
+
+// Whether an address or host name is this machine's loopback.
+bool isLoopback(std::string_view host);
 
 class Handler {
  public:
