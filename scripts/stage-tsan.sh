@@ -22,6 +22,7 @@ parts=(
   "dictimport/dictimport_test:*Pair*"         # a pair's two inputs read on two threads
   "soundbase/soundbase_test:-*BoundedMemory*" # recordings encoded on every core (memory is the sanitizer's)
   "web/web_test:WebServer.* tests/web/web_make_data tools/tarvik/tarvik test-data/web"  # the web server, 64 clients
+  "queryindex/queryindex_test:*ManyThreads*"  # sessions on four threads build and share one list index
 )
 
 build=build/tsan

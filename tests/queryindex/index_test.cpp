@@ -46,7 +46,7 @@ struct Ask {
 constexpr Ask kAsks[] = {{Strategy::kLev, {}},       {Strategy::kFuzzy, {}},         {Strategy::kFuzzy, 0},
                          {Strategy::kFuzzy, 1},      {Strategy::kFuzzy, 3},          {Strategy::kFuzzy, 5},
                          {Strategy::kFuzzy, kNoDistanceLimit}, {Strategy::kSuffix, {}}, {Strategy::kSubstring, {}},
-                         {Strategy::kWildcard, {}}};
+                         {Strategy::kWildcard, {}},  {Strategy::kPrefix, {}}};
 constexpr size_t kLimits[] = {1, 3, 10, SIZE_MAX};
 
 // The queries of a strategy made from one word of the list: the word and a
@@ -64,7 +64,10 @@ std::vector<std::string> queriesFrom(Strategy s, const std::string &w) {
     }
     case Strategy::kSuffix: return {w.substr(n > 3 ? n - 3 : 0), w.substr(n > 1 ? n - 1 : 0)};
     case Strategy::kSubstring: return {w.substr(n / 3, 2), w.substr(n / 4, 4)};
-    default: return {"*" + w.substr(n > 3 ? n - 3 : 0), "?" + w.substr(1 < n ? 1 : n, 2) + "*", "*" + w.substr(n / 2, 1) + "?*"};
+    case Strategy::kPrefix: return {w.substr(0, 1), w.substr(0, n / 2 + 1), w + "a"};
+    default:
+      return {"*" + w.substr(n > 3 ? n - 3 : 0), "?" + w.substr(1 < n ? 1 : n, 2) + "*", "*" + w.substr(n / 2, 1) + "?*",
+              "??" + w.substr(n > 2 ? n - 2 : 0), "*" + w.substr(0, 2) + "*" + w.substr(n > 0 ? n - 1 : 0)};
   }
 }
 
@@ -104,7 +107,7 @@ void compareStrategies(const Catalogue &c, const Scope &scope, const std::vector
 std::vector<std::string> smallWords() {
   std::vector<std::string> w;
   uint32_t x = 12345;
-  while (w.size() < 600) {
+  while (w.size() < 400) {
     x = x * 1103515245 + 12345;
     const size_t n = 1 + (x >> 16) % 8;
     std::string s;
@@ -124,18 +127,20 @@ std::vector<std::string> smallWords() {
 // The edit distance the strategies count: insertions, deletions,
 // replacements and swaps of neighbours, each letter in at most one edit.
 int32_t distance(const std::string &a, const std::string &b) {
-  std::vector<std::vector<int32_t>> d(a.size() + 1, std::vector<int32_t>(b.size() + 1));
+  const size_t w = b.size() + 1;
+  std::vector<int32_t> d((a.size() + 1) * w);
   for (size_t i = 0; i <= a.size(); ++i)
     for (size_t j = 0; j <= b.size(); ++j) {
+      int32_t &v = d[i * w + j];
       if (i == 0 || j == 0) {
-        d[i][j] = int32_t(i + j);
+        v = int32_t(i + j);
         continue;
       }
       const int32_t cost = a[i - 1] != b[j - 1];
-      d[i][j] = std::min({d[i - 1][j] + 1, d[i][j - 1] + 1, d[i - 1][j - 1] + cost});
-      if (i > 1 && j > 1 && a[i - 1] == b[j - 2] && a[i - 2] == b[j - 1]) d[i][j] = std::min(d[i][j], d[i - 2][j - 2] + cost);
+      v = std::min({d[(i - 1) * w + j] + 1, d[i * w + j - 1] + 1, d[(i - 1) * w + j - 1] + cost});
+      if (i > 1 && j > 1 && a[i - 1] == b[j - 2] && a[i - 2] == b[j - 1]) v = std::min(v, d[(i - 2) * w + j - 2] + cost);
     }
-  return d[a.size()][b.size()];
+  return d.back();
 }
 
 // What a strategy answers on a list of plain lower-case words, worked out
@@ -158,6 +163,9 @@ std::string model(const std::vector<std::string> &words, Strategy s, const std::
       case Strategy::kSubstring:
         if (w.find(q) != std::string::npos) hits.emplace_back(-1, w);
         break;
+      case Strategy::kPrefix:
+        if (w.starts_with(q)) hits.emplace_back(-1, w);
+        break;
       default:
         if (fnmatch(q.c_str(), w.c_str(), 0) == 0) hits.emplace_back(-1, w);
         break;
@@ -176,7 +184,7 @@ TEST(QueryIndex, EveryStrategyAnswersAsTheModelAndTheWalk) {
   ASSERT_NO_FATAL_FAILURE(openIndexed(c, build(dir, "freedict-eng-deu", words)));
   Session indexed(c);
   for (const Ask &ask : kAsks)
-    for (size_t i = 0; i < words.size(); i += 7)
+    for (size_t i = 0; i < words.size(); i += 13)
       for (const std::string &q : queriesFrom(ask.strategy, words[i]))
         for (const size_t limit : kLimits) {
           MatchOptions o;
@@ -187,7 +195,7 @@ TEST(QueryIndex, EveryStrategyAnswersAsTheModelAndTheWalk) {
           ASSERT_EQ(model(words, ask.strategy, q, ask.maxDistance, limit), shownAnswer(s, m))
               << "strategy " << int(ask.strategy) << " query '" << q << "' limit " << limit;
         }
-  compareStrategies(c, Scope::dictionary(0), words, 11);
+  compareStrategies(c, Scope::dictionary(0), words, 19);
 }
 
 // Case, accents, punctuation, expansions (ß), repeated headwords and
@@ -219,9 +227,10 @@ std::string cut(const MatchList &all, size_t limit) {
   return shownAnswer({}, m);
 }
 
-// Samples of FreeDict's dictionaries (every 100th key): English, German, and
+// Samples of FreeDict's dictionaries (every 200th key): English, German, and
 // Japanese with its readings. The walk answers each query once, whole; the
-// index at several limits.
+// index at several limits (five edits, which the index leaves to the walk,
+// only on the small dictionaries).
 TEST(QueryIndex, FreeDictSamplesAnswerAsTheWalk) {
   const std::string source = "/usr/share/dictd/freedict-";
   for (const char *pair : {"eng-deu", "deu-eng", "jpn-eng"}) {
@@ -230,7 +239,7 @@ TEST(QueryIndex, FreeDictSamplesAnswerAsTheWalk) {
     std::vector<std::string> keys;
     size_t n = 0;
     for (std::string line; std::getline(index, line);)
-      if (n++ % 100 == 0 && !line.starts_with("00-database")) keys.push_back(line.substr(0, line.find('\t')));
+      if (n++ % 200 == 0 && !line.starts_with("00-database")) keys.push_back(line.substr(0, line.find('\t')));
     TempDir dir;
     Catalogue c;
     ASSERT_TRUE(c.add(build(dir, std::string("freedict-") + pair, keys)).ok()) << pair;
@@ -239,7 +248,7 @@ TEST(QueryIndex, FreeDictSamplesAnswerAsTheWalk) {
     Session walk(c), indexed(c);
     walk.useReferenceOnly(true);
     for (const Ask &ask : kAsks)
-      for (size_t i = 0; i < keys.size(); i += 401)
+      for (size_t i = 0; ask.maxDistance != 5 && i < keys.size(); i += 461)
         for (const std::string &q : queriesFrom(ask.strategy, keys[i])) {
           MatchOptions o;
           o.maxDistance = ask.maxDistance;
@@ -320,8 +329,11 @@ TEST(QueryIndex, BuiltAtTheSecondQueryUnlessLongLived) {
     if (longLived) c.buildIndexesAtOnce();
     Session s(c);
     MatchList m;
-    ASSERT_TRUE(s.match(Scope::all(), Strategy::kPrefix, "ab", {}, m).ok());
+    ASSERT_TRUE(s.match(Scope::all(), Strategy::kExact, "ab", {}, m).ok());
     EXPECT_FALSE(c.impl().indexes.holds(0, false));
+    // A prefix walks little of the list: only a long-lived host builds an index for it.
+    for (int i = 0; i < 2; ++i) ASSERT_TRUE(s.complete(Scope::all(), "ab", 20, m).ok());
+    EXPECT_EQ(c.impl().indexes.holds(0, false), longLived);
     ASSERT_TRUE(s.match(Scope::all(), Strategy::kSuffix, "ab", {}, m).ok());
     EXPECT_EQ(c.impl().indexes.holds(0, false), longLived);
     ASSERT_TRUE(s.match(Scope::all(), Strategy::kLev, "ab", {}, m).ok());

@@ -47,9 +47,14 @@ size_t search(const std::vector<uint16_t> &hay, size_t from, const std::vector<u
   return at == hay.end() ? SIZE_MAX : size_t(at - hay.begin());
 }
 
-// The longest literal piece of a wildcard pattern, folded.
-std::vector<uint32_t> longestLiteral(const Pattern &pattern) {
-  std::vector<uint32_t> best;
+// The literal pieces of a wildcard pattern: the longest, folded, and
+// whether the last piece (what every match ends with) is as long.
+struct Literals {
+  std::vector<uint32_t> longest;
+  bool endsWithLongest = false;
+};
+Literals literalsOf(const Pattern &pattern) {
+  Literals l;
   Folded f;
   std::u16string piece;
   const std::u16string &text = pattern.text();
@@ -59,10 +64,12 @@ std::vector<uint32_t> longestLiteral(const Pattern &pattern) {
       continue;
     }
     pattern.folder().fold(piece, f);
-    if (f.keys.size() > best.size()) best = f.keys;
+    if (f.keys.size() > l.longest.size()) l.longest = f.keys;
+    l.endsWithLongest = i == text.size() && !f.keys.empty() && f.keys.size() == l.longest.size();
+    if (l.endsWithLongest) l.longest = f.keys;
     piece.clear();
   }
-  return best;
+  return l;
 }
 
 }  // namespace
@@ -103,35 +110,39 @@ int ListIndex::build(WordSource &source, std::unique_ptr<ListIndex> &out) {
   }
   x->runs_.push_back({uint32_t(keys.size()), 0});
 
-  {
-    std::vector<bool> seen(kKanaKey + 0x10000);
-    for (const uint32_t k : keys) {
-      if (k >= seen.size()) return kBuildRefused;
-      seen[k] = true;
-    }
-    for (uint32_t k = 1; k < seen.size(); ++k)
-      if (seen[k]) x->alphabet_.push_back(k);
-  }
-  // One code stays free for a query's key that no word has.
-  if (x->alphabet_.size() >= 0xFFFF) return kBuildRefused;
-  const bool narrow = x->alphabet_.size() < 0xFF;
-  auto code = [&](uint32_t k) {
-    return k == 0 ? 0u : uint32_t(std::lower_bound(x->alphabet_.begin(), x->alphabet_.end(), k) - x->alphabet_.begin() + 1);
-  };
+  // Codes in the order of the keys: code c is alphabet_[c - 1].
+  std::vector<uint16_t> codeOf(kKanaKey + 0x10000, 0);
   for (const uint32_t k : keys) {
-    if (narrow) x->narrow_.push_back(uint8_t(code(k)));
-    else x->wide_.push_back(uint16_t(code(k)));
+    if (k >= codeOf.size()) return kBuildRefused;
+    codeOf[k] = 1;
+  }
+  codeOf[0] = 0;  // the end of a word
+  for (uint32_t k = 1; k < codeOf.size(); ++k)
+    if (codeOf[k] != 0) {
+      // One code stays free for a query's key that no word has.
+      if (x->alphabet_.size() + 1 >= 0xFFFF) return kBuildRefused;
+      x->alphabet_.push_back(k);
+      codeOf[k] = uint16_t(x->alphabet_.size());
+    }
+  const bool narrow = x->alphabet_.size() < 0xFF;
+  for (const uint32_t k : keys) {
+    if (narrow) x->narrow_.push_back(uint8_t(codeOf[k]));
+    else x->wide_.push_back(codeOf[k]);
   }
   keys = {};
+  codeOf = {};
 
+  // What each run shares with the one before, and whether the runs stand in
+  // the order of their codes.
   const uint32_t runs = uint32_t(x->runs_.size() - 1);
+  auto at = [&](uint32_t i) { return narrow ? uint32_t(x->narrow_[i]) : uint32_t(x->wide_[i]); };
   std::vector<uint8_t> shared(runs + 1, 0);
+  x->inKeyOrder_ = true;
   for (uint32_t r = 1; r < runs; ++r) {
-    const uint32_t a = x->runs_[r - 1].keys, b = x->runs_[r].keys;
-    uint32_t s = 0;
-    auto at = [&](uint32_t i) { return narrow ? uint32_t(x->narrow_[i]) : uint32_t(x->wide_[i]); };
-    while (s < 31 && at(a + s) != 0 && at(a + s) == at(b + s)) ++s;
-    shared[r] = uint8_t(s);
+    uint32_t a = x->runs_[r - 1].keys, b = x->runs_[r].keys, s = 0;
+    while (at(a + s) != 0 && at(a + s) == at(b + s)) ++s;
+    shared[r] = uint8_t(std::min<uint32_t>(s, 31));
+    x->inKeyOrder_ = x->inKeyOrder_ && at(a + s) <= at(b + s);
   }
   // The first run after r that shares fewer keys than r (a stack of the runs
   // still waiting for theirs).
@@ -143,6 +154,11 @@ int ListIndex::build(WordSource &source, std::unique_ptr<ListIndex> &out) {
     }
     waiting.push_back(r);
   }
+  // The runs by their keys read backwards, for suffixes.
+  x->bySuffix_.resize(runs);
+  for (uint32_t r = 0; r < runs; ++r) x->bySuffix_[r] = r;
+  if (narrow) x->sortBySuffix(x->narrow_);
+  else x->sortBySuffix(x->wide_);
   x->narrow_.shrink_to_fit();
   x->wide_.shrink_to_fit();
   x->runs_.shrink_to_fit();
@@ -152,9 +168,62 @@ int ListIndex::build(WordSource &source, std::unique_ptr<ListIndex> &out) {
   return 0;
 }
 
+template <typename C>
+int ListIndex::endCompare(const std::vector<C> &arena, uint32_t run, const std::vector<C> &tail) const {
+  const C *begin = arena.data() + runs_[run].keys, *end = arena.data() + runs_[run + 1].keys - 1;
+  for (size_t k = tail.size(); k-- > 0;) {
+    if (end == begin) return -1;
+    --end;
+    if (*end != tail[k]) return *end < tail[k] ? -1 : 1;
+  }
+  return 0;
+}
+
+template <typename C>
+void ListIndex::sortBySuffix(const std::vector<C> &arena) {
+  auto backwards = [&](uint32_t a, uint32_t b) {
+    const C *ab = arena.data() + runs_[a].keys, *ae = arena.data() + runs_[a + 1].keys - 1;
+    const C *bb = arena.data() + runs_[b].keys, *be = arena.data() + runs_[b + 1].keys - 1;
+    while (ae != ab && be != bb) {
+      --ae, --be;
+      if (*ae != *be) return *ae < *be;
+    }
+    if ((ae == ab) != (be == bb)) return ae == ab;
+    return a < b;
+  };
+  // First by the last few codes packed into one number (a shorter word
+  // padded with 0, which no key has, so that it comes first), then each run
+  // of equal numbers by the whole keys: the sort reads the arena only there.
+  constexpr size_t kPacked = 64 / (8 * sizeof(C));
+  std::vector<std::pair<uint64_t, uint32_t>> packed(bySuffix_.size());
+  for (uint32_t r = 0; r < packed.size(); ++r) {
+    const C *begin = arena.data() + runs_[r].keys, *end = arena.data() + runs_[r + 1].keys - 1;
+    uint64_t v = 0;
+    for (size_t k = 0; k < kPacked; ++k) v = v << (8 * sizeof(C)) | (end != begin ? uint64_t(*--end) : 0);
+    packed[r] = {v, r};
+  }
+  std::sort(packed.begin(), packed.end());
+  for (size_t i = 0; i < packed.size();) {
+    size_t j = i + 1;
+    while (j < packed.size() && packed[j].first == packed[i].first) ++j;
+    for (size_t k = i; k < j; ++k) bySuffix_[k] = packed[k].second;
+    if (j - i > 1) std::sort(bySuffix_.begin() + ptrdiff_t(i), bySuffix_.begin() + ptrdiff_t(j), backwards);
+    i = j;
+  }
+}
+
+template <typename C>
+void ListIndex::endingWith(const std::vector<C> &arena, const std::vector<C> &tail, std::vector<uint32_t> &runs) const {
+  const auto lo = std::partition_point(bySuffix_.begin(), bySuffix_.end(),
+                                       [&](uint32_t r) { return endCompare(arena, r, tail) < 0; });
+  const auto hi = std::partition_point(lo, bySuffix_.end(), [&](uint32_t r) { return endCompare(arena, r, tail) == 0; });
+  runs.assign(lo, hi);
+  std::sort(runs.begin(), runs.end());
+}
+
 size_t ListIndex::bytes() const {
   return alphabet_.capacity() * 4 + narrow_.capacity() + wide_.capacity() * 2 + runs_.capacity() * sizeof(Run) +
-         repeats_.capacity() * 4 + texts_.capacity() +
+         bySuffix_.capacity() * 4 + repeats_.capacity() * 4 + texts_.capacity() +
          textBlocks_.capacity() * 4 + sizeof *this;
 }
 
@@ -299,11 +368,46 @@ bool ListIndex::findAs(const std::vector<C> &arena, const Pattern &pattern, size
     return false;
   }
 
+  if (strategy == Strategy::kPrefix || strategy == Strategy::kNPrefix) {
+    // The runs that begin with the query stand together when the list is
+    // in the order of its keys (as the collation orders them, unless it
+    // folds what matching keeps apart).
+    pattern.folder().fold(pattern.text(), folded);
+    if (!inKeyOrder_ || folded.keys.empty()) return false;
+    if (!codesOf(folded.keys, codes)) return true;
+    auto begins = [&](uint32_t r, bool orAfter) {
+      const C *k = arena.data() + runs_[r].keys;
+      for (const C c : codes) {
+        if (*k != c) return orAfter && *k > c;
+        ++k;
+      }
+      return true;
+    };
+    uint32_t lo = 0, hi = uint32_t(runs());
+    while (lo < hi) {  // the first run not before the query
+      const uint32_t mid = lo + (hi - lo) / 2;
+      if (begins(mid, true)) hi = mid;
+      else lo = mid + 1;
+    }
+    const size_t first = out.size();
+    for (uint32_t r = lo; r < runs() && begins(r, false); ++r) {
+      if (out.size() - first == limit) {
+        more = true;
+        break;
+      }
+      found(r, -1);
+    }
+    return true;
+  }
+
   std::vector<uint32_t> keys;
   const bool wildcard = strategy == Strategy::kWildcard;
+  bool fromTheEnd = strategy == Strategy::kSuffix;
   if (wildcard) {
     if (pattern.bounded()) return false;
-    keys = longestLiteral(pattern);
+    Literals l = literalsOf(pattern);
+    keys = std::move(l.longest);
+    fromTheEnd = l.endsWithLongest;
   } else if (strategy == Strategy::kSuffix || strategy == Strategy::kSubstring) {
     pattern.folder().fold(pattern.text(), folded);
     keys = folded.keys;
@@ -313,27 +417,38 @@ bool ListIndex::findAs(const std::vector<C> &arena, const Pattern &pattern, size
   // An empty query matches by the walk's own rules.
   if (keys.empty()) return false;
   if (!codesOf(keys, codes)) return true;
-  if (strategy == Strategy::kSuffix) codes.push_back(0);
   const size_t first = out.size();
   std::u16string word;
   Scratch scratch;
+  // Whether a candidate matches (a wildcard's other pieces), and room for it.
+  auto take = [&](uint32_t run) {
+    if (wildcard) {
+      text(run, word);
+      pattern.folder().fold(word, folded);
+      if (!pattern.matches(word, folded, nullptr, scratch)) return true;
+    }
+    if (out.size() - first == limit) {
+      more = true;
+      return false;
+    }
+    found(run, -1);
+    return true;
+  };
+  if (fromTheEnd) {
+    // Every match ends with these keys: the runs that do, in list order.
+    std::vector<uint32_t> candidates;
+    endingWith(arena, codes, candidates);
+    for (const uint32_t run : candidates)
+      if (!take(run)) break;
+    return true;
+  }
   for (size_t at = 0;;) {
     const size_t hit = search(arena, at, codes);
     if (hit == SIZE_MAX) break;
     const auto after = std::upper_bound(runs_.begin(), runs_.end(), uint32_t(hit),
                                         [](uint32_t h, const Run &x) { return h < x.keys; });
-    const uint32_t run = uint32_t(after - runs_.begin() - 1);
     at = after->keys;
-    if (wildcard) {
-      text(run, word);
-      pattern.folder().fold(word, folded);
-      if (!pattern.matches(word, folded, nullptr, scratch)) continue;
-    }
-    if (out.size() - first == limit) {
-      more = true;
-      break;
-    }
-    found(run, -1);
+    if (!take(uint32_t(after - runs_.begin() - 1))) break;
   }
   return true;
 }
@@ -351,12 +466,14 @@ bool IndexFinder::covers(Strategy s) {
     case Strategy::kFuzzy:
     case Strategy::kSuffix:
     case Strategy::kSubstring:
-    case Strategy::kWildcard: return true;
+    case Strategy::kWildcard:
+    case Strategy::kPrefix:
+    case Strategy::kNPrefix: return true;
     default: return false;
   }
 }
 
-const ListIndex *IndexFinder::index(WordSource &source) const {
+const ListIndex *IndexFinder::index(WordSource &source, bool build) const {
   Slot *slot = nullptr;
   {
     std::lock_guard<std::mutex> lock(mutex_);
@@ -365,7 +482,7 @@ const ListIndex *IndexFinder::index(WordSource &source) const {
     slot = s.get();
   }
   if (!slot->built.load(std::memory_order_acquire)) {
-    if (!longLived_ && slot->asked.fetch_add(1, std::memory_order_relaxed) == 0) return nullptr;
+    if (!build || (!longLived_ && slot->asked.fetch_add(1, std::memory_order_relaxed) == 0)) return nullptr;
     // A list that cannot be read whole is left to the walk, which says why.
     std::call_once(slot->once, [&] {
       if (ListIndex::build(source, slot->index) != 0) slot->index.reset();
@@ -393,9 +510,13 @@ int IndexFinder::find(WordSource &source, const Pattern &pattern, size_t limit, 
                       bool &more) const {
   more = false;
   if (limit == 0) return 0;
-  const bool wanted = covers(pattern.strategy()) && !(pattern.strategy() == Strategy::kWildcard && pattern.bounded());
+  const Strategy s = pattern.strategy();
+  const bool wanted = covers(s) && !(s == Strategy::kWildcard && pattern.bounded());
+  // A prefix walks only a little of the list: a one-shot host builds no index for it.
+  const bool prefix = s == Strategy::kPrefix || s == Strategy::kNPrefix;
   if (wanted)
-    if (const ListIndex *x = index(source); x != nullptr && x->find(pattern, limit, out, more)) return 0;
+    if (const ListIndex *x = index(source, !prefix || longLived_); x != nullptr && x->find(pattern, limit, out, more))
+      return 0;
   return walkFinder().find(source, pattern, limit, out, more);
 }
 

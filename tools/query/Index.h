@@ -12,7 +12,12 @@
 //   the next word that shares less).
 // - suffix, substring, wildcards: the keys of all words are one array, each
 //   word ended by a 0 code, searched for the query's keys (for a wildcard,
-//   its longest literal piece, each candidate then matched as the walk does).
+//   its longest literal piece, each candidate then matched as the walk does);
+//   suffixes, and wildcards that end with their longest piece, from the runs
+//   ordered by their keys read backwards (a binary search).
+// - prefix (completions): a binary search of the runs, when the list stands
+//   in the order of its keys; only from an index already built, unless the
+//   host is long-lived.
 //
 // Built on demand: the CLI answers its first whole-list query of a list by
 // the walk and builds the index at its second (a batch), so a one-shot query
@@ -59,6 +64,14 @@ class ListIndex {
   template <typename C>
   void near(const std::vector<C> &arena, const std::vector<C> &query, int32_t most,
             std::vector<std::pair<int32_t, uint32_t>> &hits) const;
+  // Sorts bySuffix_; the runs whose codes end with tail, ascending; how the
+  // end of run compares with tail (0: it ends with it).
+  template <typename C>
+  void sortBySuffix(const std::vector<C> &arena);
+  template <typename C>
+  void endingWith(const std::vector<C> &arena, const std::vector<C> &tail, std::vector<uint32_t> &runs) const;
+  template <typename C>
+  int endCompare(const std::vector<C> &arena, uint32_t run, const std::vector<C> &tail) const;
   template <typename C>
   bool codesOf(const std::vector<uint32_t> &keys, std::vector<C> &out) const;
 
@@ -77,9 +90,11 @@ class ListIndex {
   };
   static constexpr uint32_t kMostRuns = 1u << 27;
   std::vector<Run> runs_;
+  std::vector<uint32_t> bySuffix_;      // the runs ordered by their codes read backwards
   std::vector<int32_t> repeats_;        // positions of words equal to the word before them, ascending
   std::vector<uint8_t> texts_;          // the texts, in blocks of kBlock, each after the first front coded
   std::vector<uint32_t> textBlocks_;    // where each block starts
+  bool inKeyOrder_ = false;             // each run's codes not before the previous run's
   uint32_t shortRuns_ = 0;              // runs of fewer keys than an edit distance takes
   static constexpr uint32_t kBlock = 16;
 };
@@ -94,9 +109,9 @@ class IndexFinder final : public Finder {
   static bool covers(Strategy s);
   int find(WordSource &source, const Pattern &pattern, size_t limit, std::vector<Found> &out,
            bool &more) const override;
-  // The index of a list, building it when the policy says so; null when the
-  // walk answers (not yet, or the list cannot be indexed).
-  const ListIndex *index(WordSource &source) const;
+  // The index of a list, building it when build and the policy say so; null
+  // when the walk answers (not yet, or the list cannot be indexed).
+  const ListIndex *index(WordSource &source, bool build = true) const;
   // The memory the indexes built so far hold.
   size_t bytes() const;
   // Whether a list's index is built (for tests).
