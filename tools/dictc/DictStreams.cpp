@@ -403,6 +403,10 @@ bool encodeMeta(const Prepared &d, Encoded &out, std::string &why) {
 
 // Entries of one unit of parallel work.
 constexpr size_t kChunk = 2048;
+// Passes that gather texts for the trees take at most this many units,
+// each holding counts for every tree: for ten million entries a unit a
+// kChunk held a quarter of a gigabyte of them.
+constexpr size_t kTextUnits = 256;
 // A sample of entries (every one when there are fewer) is what the symbols
 // are chosen from: enough text for the choice to settle, and a choice that
 // costs no more for ten million words than for a quarter of a million.
@@ -471,13 +475,14 @@ bool encodeDictionary(const Prepared &d, const Prepared *pair, const DictOptions
   out.wordCount = uint32_t(n);
   out.linkIndexBits = bitsFor(std::max<size_t>({n, pair ? pair->words.size() : 0, 1}) - 1);
   const size_t chunks = chunkCount(n, kChunk);
+  const size_t textChunk = std::max(kChunk, (n + kTextUnits - 1) / kTextUnits);
   const size_t stride = (n + kSampleEntries - 1) / kSampleEntries;
   StageProgress progress(opt, "encode", n);
   FirstFailure failure;
 
   // The texts of the kind strings and of each coded style.
-  std::vector<TranslationTexts> parts(chunks);
-  forChunks(opt, n, kChunk, [&](size_t c, size_t begin, size_t end) {
+  std::vector<TranslationTexts> parts(chunkCount(n, textChunk));
+  forChunks(opt, n, textChunk, [&](size_t c, size_t begin, size_t end) {
     TranslationTexts &t = parts[c];
     for (const auto &[number, st] : d.styles)
       if (st.kind == StyleKind::kCoded) t.styles.emplace(number, TreeTexts(d.unicode));
@@ -643,8 +648,9 @@ bool encodeDictionary(const Prepared &d, const Prepared *pair, const DictOptions
   std::vector<uint8_t> shared(n, 0);
   TreeTexts prefixTexts(false), wordTexts(d.unicode);
   {
-    std::vector<std::pair<TreeTexts, TreeTexts>> wordParts(chunks, {TreeTexts(false), TreeTexts(d.unicode)});
-    forChunks(opt, n, kChunk, [&](size_t c, size_t begin, size_t end) {
+    std::vector<std::pair<TreeTexts, TreeTexts>> wordParts(chunkCount(n, textChunk),
+                                                           {TreeTexts(false), TreeTexts(d.unicode)});
+    forChunks(opt, n, textChunk, [&](size_t c, size_t begin, size_t end) {
       auto &[prefixes, suffixes] = wordParts[c];
       std::string text;
       for (size_t i = begin; i < end; ++i) {
