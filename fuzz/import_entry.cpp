@@ -34,21 +34,25 @@ void writeFile(const std::string &name, std::string_view bytes) {
   FUZZ_CHECK(std::fclose(f) == 0);
 }
 
-void checkImported(const dictc::DictSource &s, bool checkedText) {
+// What the importers promise of a source they made (a JSON Lines source is
+// the compiler's own, taken as it stands): entries of 1 to 20479 pieces of 1
+// to 255 bytes; from dictd and StarDict also headwords and texts that check
+// and secondary items that lead to headwords.
+void checkImported(const dictc::DictSource &s, ImportFormat format) {
+  if (format == ImportFormat::kJsonl) return;
+  const bool checked = format != ImportFormat::kTsv;  // a table's text is the compiler's to check
   std::unordered_set<std::string> words;
   for (const dictc::DictEntry &e : s.entries) {
     words.insert(e.word);
-    FUZZ_CHECK(!e.pieces.empty());
-    FUZZ_CHECK(e.pieces.size() < 20480);
-    if (!checkedText) continue;
-    FUZZ_CHECK(imp::detail::checkWord(e.word).empty());
+    FUZZ_CHECK(!e.pieces.empty() && e.pieces.size() < 20480);
+    if (checked) FUZZ_CHECK(imp::detail::checkWord(e.word).empty());
     for (const dictc::DictPiece &p : e.pieces) {
       FUZZ_CHECK(!p.text.empty() && p.text.size() <= 255);
-      FUZZ_CHECK(imp::detail::checkText(p.text).empty());
       FUZZ_CHECK(p.style >= imp::kTranslation && p.style <= imp::kPairLink);
+      if (checked) FUZZ_CHECK(imp::detail::checkText(p.text).empty());
     }
   }
-  if (!checkedText) return;
+  if (!checked) return;
   for (const dictc::DictSecondaryItem &i : s.secondary) {
     FUZZ_CHECK(!i.words.empty());
     for (const std::string &w : i.words) FUZZ_CHECK(words.count(w) == 1);
@@ -77,7 +81,7 @@ int fuzzOne(const uint8_t *data, size_t size) {
     FUZZ_CHECK(!error.empty());
     return 0;
   }
-  checkImported(source, format == ImportFormat::kDictd || format == ImportFormat::kStarDict);
+  checkImported(source, format);
   if ((choice & 8) && source.entries.size() <= 64) {
     if (source.id.empty()) source.id = "fz";
     dictc::DictBuild build;
