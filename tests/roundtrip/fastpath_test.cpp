@@ -323,8 +323,8 @@ TEST_P(FastPaths, DensePointsAreWhatTheWordsSay) {
         const uint8_t *w;
         ASSERT_EQ(ExtractorDecodeNextWord(&plain, TRV_DECODE_SKIP, &w), kTrvOk);
         texts.emplace_back(reinterpret_cast<const char *>(w));
-        first.push_back(plain.articleStream.start);
-        second.push_back(plain.wordStream.start);
+        first.push_back(uint32_t(plain.articleStream.start));  // a value: the field is packed
+        second.push_back(uint32_t(plain.wordStream.start));
       }
     }
     std::vector<uint32_t> numbers;
