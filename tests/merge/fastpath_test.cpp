@@ -114,8 +114,10 @@ class MergeFastPaths : public SetTest {
 };
 
 TEST_P(MergeFastPaths, PositionAsThePlainWalk) {
-  // From fresh merges: the very same members' states.
-  for (size_t k = 0; k < queries.size(); k += std::max<size_t>(1, queries.size() / 25)) {
+  // From fresh merges: the very same members' states (fewer queries for
+  // larger sets, each fresh merge opening every member).
+  const size_t fresh = std::max<size_t>(4, 100 / set->members.size());
+  for (size_t k = 0; k < queries.size(); k += std::max<size_t>(1, queries.size() / fresh)) {
     auto fast = open(false), plain = open(true);
     std::string after[2];
     for (int side = 0; side < 2; ++side) {

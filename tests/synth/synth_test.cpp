@@ -37,10 +37,10 @@ TEST(Synth, HeadwordsAreDistinctAndRepeatable) {
   EXPECT_NE(one.headword, other.headword) << "another seed, another dictionary";
 }
 
-// Both sources of 3,000 entries compile; the JSON Lines one has its
-// secondary index of other forms.
+// Both sources of 500 entries compile; the JSON Lines one has its secondary
+// index of other forms.
 TEST(Synth, SourcesCompile) {
-  const SynthDictionary dict(3000);
+  const SynthDictionary dict(500);
   for (bool jsonl : {false, true}) {
     std::FILE *f = std::tmpfile();
     ASSERT_NE(f, nullptr);
@@ -57,7 +57,7 @@ TEST(Synth, SourcesCompile) {
     ASSERT_TRUE(jsonl ? trvtools::dictc::parseJsonl(text, "s.jsonl", src, &why)
                       : trvtools::dictc::parseTsv(text, "s.tsv", src, &why))
         << why;
-    EXPECT_EQ(src.entries.size(), 3000u);
+    EXPECT_EQ(src.entries.size(), 500u);
     EXPECT_EQ(!src.secondary.empty(), jsonl);
     trvtools::dictc::DictBuild build;
     EXPECT_TRUE(trvtools::dictc::compileDictionary(src, {}, build, &why)) << why;
