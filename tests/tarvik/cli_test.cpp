@@ -3,6 +3,9 @@
 // readable sound base), each with a one-line reason.
 #include <gtest/gtest.h>
 
+#include <string_view>
+
+
 #include "tests/tarvik/RunTool.h"
 #include "tests/testsupport/TestSupport.h"
 
@@ -23,7 +26,10 @@ TEST(ToolCli, ManPageNamesEveryOption) {
   } kAreas[] = {{"sound", {"build", "info", "list", "find", "say"}},
                 {"dict", {"build", "info", "list", "lookup", "match", "fuzzy", "serve"}},
                 {"web", {""}}};
-  for (const auto &a : kAreas)
+  for (const auto &a : kAreas) {
+#ifndef TARVIK_WEB_BUILT
+    if (std::string_view(a.area) == "web") continue;  // built only where its HTTP library is
+#endif
     for (const char *command : a.commands) {
       EXPECT_NE(page.find(*command ? std::string(".B ") + command : std::string(".B tarvik ") + a.area), std::string::npos)
           << a.area << " " << command;
@@ -40,6 +46,7 @@ TEST(ToolCli, ManPageNamesEveryOption) {
         EXPECT_NE(page.find(escaped), std::string::npos) << a.area << " " << command << ": " << option;
       }
     }
+  }
 }
 
 TEST(ToolCli, EveryCommandHasHelp) {
