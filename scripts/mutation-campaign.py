@@ -95,7 +95,13 @@ def run(cmd, cwd, timeout, log):
             raise
 
 
+def stop(signum, frame):
+    raise KeyboardInterrupt  # the scratch tree goes, and the build and tests running with it
+
+
 def main():
+    # A run in the background ignores SIGINT: SIGTERM stops it as cleanly.
+    signal.signal(signal.SIGTERM, stop)
     ap = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
     ap.add_argument("--list", default=os.path.join(ROOT, "scripts", "mutants.txt"))
     ap.add_argument("--jobs", type=int, default=8)
