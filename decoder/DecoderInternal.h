@@ -120,6 +120,26 @@ inline const uint8_t *quickEntry(const ExtractorContext *ctx, uint32_t k) {
 int decodeNext(ExtractorContext *ctx, int32_t type, bool wide);
 // wide: the word also into wordW, the W operations' rules.
 int wordByIndex(ExtractorContext *ctx, int32_t index, int32_t type, bool wide = false);
+// The quick-access entry wordByIndex starts from for word a: the last whose
+// number is not above it (-1 when the first is).
+int32_t entryForNumber(const ExtractorContext *ctx, int32_t a);
+// Both streams just before the word of that entry (-1: before word 0).
+int jumpForNumber(ExtractorContext *ctx, int32_t k);
+// From a jump on: the words up to a, the last of type `type`, those before
+// it passed as the type allows (wordByIndex's walk).
+int walkToIndex(ExtractorContext *ctx, int32_t a, int32_t type, bool wide);
+// Main list: just before the word of quick-access entry k (-1: before word
+// 0); the translation stream too when `article`, else only its jump tested.
+int jumpMain(ExtractorContext *ctx, int32_t k, bool article);
+// From a jump on: words (type 2) until one is not before the text (exactly
+// one of text, textW) or the list ends.
+int walkToText(ExtractorContext *ctx, const uint8_t *text, const uint16_t *textW);
+// The compare of a text with quick-access entry k's text, as the plain
+// search makes it (> 0: the text is after it).
+int compareQuick(const ExtractorContext *ctx, uint32_t k, const uint8_t *text, const uint16_t *textW);
+// The bytes of a text in a single-byte dictionary's code page as UTF-16
+// (terminated, in room bytes; cut to fit).
+int bytesToWide(const ExtractorContext *ctx, const uint8_t *text, uint16_t *out, uint32_t room);
 // A translation body from the translation stream; deliver for type 1.
 int decodeTranslation(ExtractorContext *ctx, bool deliver, bool wide);
 // Positions a stream at a quick-access address; one past its page is the
@@ -160,9 +180,23 @@ uint32_t lowerBound(uint32_t n, Compare c, bool *before) {
 
 // ---- Secondary index --------------------------------------------------------
 
+inline const uint8_t *secondaryEntry(const ExtractorContext *ctx, uint32_t k) {
+  return ctx->secondaryQuick.data + k * kSecondaryEntry;
+}
+inline uint32_t secondaryEntries(const ExtractorContext *ctx) { return ctx->secondaryQuickCount & 0xFFFF; }
+
 // Positions the secondary index just before the item of "Iqat" entry k (k
 // negative: before item 0).
 int jumpSecondary(ExtractorContext *ctx, int32_t k);
+// The next secondary item.
+int nextSecondary(ExtractorContext *ctx);
+// The value count of an item.
+int secondaryItemCount(ExtractorContext *ctx, uint32_t item, int32_t &count);
+// Steps forward until item a is current or the last item is reached.
+int stepSecondaryTo(ExtractorContext *ctx, int64_t a);
+// From a jump on: at least one item, then on until one is not before text
+// or the last is reached.
+int walkSecondaryToText(ExtractorContext *ctx, const uint16_t *text);
 
 }  // namespace trv::decoder
 

@@ -111,6 +111,47 @@ constexpr uint32_t kTextAddress = 8;
 constexpr uint32_t kText = 12;  // 8 UTF-16 units
 }  // namespace sqa
 
+// ---- Dense sample points (optional) ------------------------------------------
+// "Qsub" for the word list, "Isub" for the secondary index: sample points
+// between those of "QIDX" and "Iqat", so that a search decodes a few words
+// after the nearest one instead of up to a whole quick-access interval. A
+// reader that does not know them passes over them. Resource 0 is the header;
+// resources 1, 2, ... hold the entries, perPage in each (fewer in the last).
+// Every field is big-endian.
+constexpr uint32_t kQsub = TRV_TYPE('Q', 's', 'u', 'b');
+constexpr uint32_t kIsub = TRV_TYPE('I', 's', 'u', 'b');
+namespace dense {
+constexpr uint32_t kFormat = 0;      // kFormatVersion
+constexpr uint32_t kEntries = 4;     // entries in all
+constexpr uint32_t kPerPage = 8;     // entries per resource
+constexpr uint32_t kEntrySize = 12;  // entrySize() of the list
+constexpr uint32_t kFlags = 16;
+constexpr uint32_t kQuickCount = 20;  // entries of "QIDX" (or "Iqat") the starts are given for
+// Starts: quickCount + 1 numbers, start j the first entry whose number lies
+// after that of quick-access entry j - 1 (start 0: 0, every entry).
+constexpr uint32_t kStarts = 24;
+constexpr uint32_t kHeaderSize = kStarts;  // and 4 bytes a start
+constexpr uint32_t kFormatVersion = 1;
+constexpr uint32_t kAllLengths = 1;  // flag of "Qsub": every word carries a stored translation length
+// An entry: its word (item) number; for the word list the bit address of the
+// word's translation record and, from version 615, of its word record; for
+// the secondary index the number of the item's first value and the bit
+// address of its text record; then the key. Entries are sorted by number.
+constexpr uint32_t kNumber = 0;
+constexpr uint32_t kTranslationAddress = 4, kWordAddress = 8;
+constexpr uint32_t kFirstValue = 4, kTextAddress = 8;
+// The key: the first bytes of the stored word (code page bytes, or UTF-8 cut
+// at a character), at most 8, zero-padded. An entry's key sorts after the
+// word before it, so a search that is not before the key passes every
+// earlier word; and the word's record shares at most the key's bytes with
+// that word, so decoding from the key gives the word.
+constexpr uint32_t kKeyBytes = 8;
+constexpr uint32_t entrySize(bool secondary, uint32_t version) {
+  return secondary || version >= kWordStreamVersion ? 20 : 16;
+}
+constexpr uint32_t keyOffset(uint32_t entrySize) { return entrySize - kKeyBytes; }
+}  // namespace dense
+
 // ---- "META" entries and item index entries --------------------------------
 constexpr uint32_t kMetaEntry = 16;  // type, index type, data type (big-endian), count (little-endian)
 namespace meta {

@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <bit>
 
-#include "decoder/DecoderInternal.h"
+#include "decoder/FastPath.h"
 
 namespace trv::decoder {
 namespace {
@@ -23,7 +23,7 @@ void toHostWords(uint8_t *p, uint32_t words) {
 }
 
 int load(ExtractorContext *ctx, ResourceHandle *h, uint32_t type, int number) {
-  return trvGetResource(h, &ctx->database, type, number);
+  return loadResource(ctx, h, type, number);
 }
 
 // A tree resource ("TREE" i, "Ittr", "Isht"): its three header words to host
@@ -39,7 +39,10 @@ int loadTree(ExtractorContext *ctx, ResourceHandle *h, uint32_t type, int number
 // word count.
 int loadQuickIndex(ExtractorContext *ctx) {
   ResourceHandle *h = &ctx->quickIndex;
-  if (const int rc = load(ctx, h, kQidx, 0); rc != kTrvOk) return rc;
+  // The block that carries the fast paths' state, or a plain one.
+  if (openFastState(ctx) == kDeclined) {
+    if (const int rc = load(ctx, h, kQidx, 0); rc != kTrvOk) return rc;
+  }
   if (h->length < kQuickCountSize) return kTrvErrDictShortResource;
   ctx->quickIndexCount = be32(h->data);
   h->data += kQuickCountSize;
@@ -271,6 +274,7 @@ TRV_API int ExtractorInit(ExtractorContext *ctx, uint32_t identifier, Translatio
   if (const int rc = loadOptional(ctx); rc != kTrvOk) return rc;
   if (const int rc = loadTrees(ctx); rc != kTrvOk) return rc;
   if (const int rc = loadInfos(ctx); rc != kTrvOk) return rc;
+  attachDenseLists(ctx);
   openStream(&ctx->articleStream, kArry);
   openStream(&ctx->wordStream, kHwrd);
   openStream(&ctx->headwordIndexStream, kIhvl);
@@ -307,6 +311,8 @@ TRV_API int ExtractorInit(ExtractorContext *ctx, uint32_t identifier, Translatio
 
 TRV_API int ExtractorClose(ExtractorContext *ctx) {
   if (!ctx) return kTrvOk;
+  // Freed last: the streams' pages may be lent out of its mapping.
+  FastState *fast = detachFastState(ctx);
   ExtractorClearError(ctx);
   freeBlock(ctx->compareTable);
   freeBlock(ctx->compareTable2);
@@ -333,6 +339,7 @@ TRV_API int ExtractorClose(ExtractorContext *ctx) {
                   static_cast<void *>(ctx->word), static_cast<void *>(ctx->wordW)})
     freeBlock(p);
   if (ctx->isUnicode) freeBlock(ctx->symbols.bitmap);
+  releaseFastState(fast);
   MemSet(ctx, sizeof *ctx, 0);
   return kTrvOk;
 }

@@ -1,7 +1,7 @@
 // The quick-access index read and jumped to, the nearest sample point of a
 // text or a number, and the first word not before a text. A search narrows
 // the list to a sample point, then decodes forward.
-#include "decoder/DecoderInternal.h"
+#include "decoder/FastPath.h"
 
 namespace trv::decoder {
 namespace {
@@ -9,11 +9,6 @@ namespace {
 constexpr uint32_t kQuickTextBytes = 8;
 // Room of a quick-access text in UTF-16: 8 units and a terminator.
 constexpr uint32_t kQuickTextWBytes = 2 * (quick::kTextUnits + 1);
-
-const uint8_t *secondaryEntry(const ExtractorContext *ctx, uint32_t k) {
-  return ctx->secondaryQuick.data + k * kSecondaryEntry;
-}
-uint32_t secondaryEntries(const ExtractorContext *ctx) { return ctx->secondaryQuickCount & 0xFFFF; }
 
 // The "Iqat" entries stand in for the "QIDX" ones.
 bool onSecondary(const ExtractorContext *ctx, int32_t type) {
@@ -50,6 +45,8 @@ int copyWide(uint16_t *out, uint32_t room, const uint16_t *text) {
   return text[n] ? kTrvErrNoRoom : kTrvOk;
 }
 
+}  // namespace
+
 // The bytes of an entry text in UTF-16 (terminated; room bytes).
 int bytesToWide(const ExtractorContext *ctx, const uint8_t *text, uint16_t *out, uint32_t room) {
   uint8_t bytes[kQuickTextBytes + 1];
@@ -68,6 +65,8 @@ int bytesToWide(const ExtractorContext *ctx, const uint8_t *text, uint16_t *out,
   }
   return copyWide(out, room, wide);
 }
+
+namespace {
 
 int quickWide(const ExtractorContext *ctx, const void *source, uint16_t *out, uint32_t room) {
   if (ctx->isUnicode) {
@@ -100,7 +99,8 @@ bool movesArticles(const ExtractorContext *ctx, int32_t type) {
   return !wordStreamVersion(ctx) || type == TRV_DECODE_TRANSLATION || type == TRV_DECODE_SKIP;
 }
 
-// Main list: just before the word of entry k (-1: before word 0).
+}  // namespace
+
 int jumpMain(ExtractorContext *ctx, int32_t k, bool article) {
   uint32_t translation = 0, word = 0;
   int32_t number = -1;
@@ -126,6 +126,8 @@ int jumpMain(ExtractorContext *ctx, int32_t k, bool article) {
   return jumpStream(ctx, &ctx->articleStream, translation);
 }
 
+namespace {
+
 int jump(ExtractorContext *ctx, int32_t k, int32_t type) {
   if (onSecondary(ctx, type)) {
     if (const int rc = checkSecondary(ctx); rc != kTrvOk) return rc;
@@ -141,6 +143,7 @@ int jump(ExtractorContext *ctx, int32_t k, int32_t type) {
 int32_t nearest(const ExtractorContext *ctx, const uint16_t *text, int32_t number, bool secondary) {
   const uint32_t n = secondary ? secondaryEntries(ctx) : quickEntries(ctx);
   if (n == 0) return -1;
+  const void *table = searchTable(ctx);
   uint16_t units[quick::kTextUnits + 1];
   bool before;
   const uint32_t lo = lowerBound(
@@ -148,7 +151,7 @@ int32_t nearest(const ExtractorContext *ctx, const uint16_t *text, int32_t numbe
       [&](uint32_t k) {
         if (text) {
           entryTextW(ctx, k, secondary, units);
-          return int(int16_t(StrWCMP(text, units, ctx->compareTable)));
+          return int(int16_t(StrWCMP(text, units, table)));
         }
         const uint32_t key = secondary ? le32(secondaryEntry(ctx, k) + sqa::kItemNumber)
                                        : hostU32(quickEntry(ctx, k) + quick::kWordNumber);
@@ -179,22 +182,17 @@ int32_t nearestBytes(const ExtractorContext *ctx, const uint8_t *text) {
 // text (or the list ends). This finds the first such word because a sample
 // point's text sorts after the word before it (the compiler samples only
 // there): every word before the entry is then before the text too.
-template <class Less>
-int searchFrom(ExtractorContext *ctx, int32_t k, bool article, bool wide, Less beforeText) {
+int searchFrom(ExtractorContext *ctx, int32_t k, bool article, const uint8_t *text, const uint16_t *textW) {
+  if (const int rc = fastSearchText(ctx, k, article, text, textW); rc != kDeclined) return rc;
   if (const int rc = jumpMain(ctx, k, article); rc != kTrvOk) return rc;
-  do {
-    if (const int rc = decodeNext(ctx, TRV_DECODE_WORD_ONLY, wide); rc != kTrvOk) return rc;
-  } while (beforeText() && int64_t(ctx->wordIndex) + 1 < int64_t(ctx->wordCount));
-  return kTrvOk;
+  return walkToText(ctx, text, textW);
 }
 
 int wordByText(ExtractorContext *ctx, const uint8_t *text, int32_t type) {
   if (text[0] == 0) return wordByIndex(ctx, 0, type);
   if (ctx->isUnicode) return kTrvErrUnicodeDict;
   if (ctx->wordCount == 0) return kTrvErrIndexRange;
-  const void *table = ctx->compareData[0].data;
-  return searchFrom(ctx, nearestBytes(ctx, text), true, false,
-                    [&] { return int16_t(StrCMP(ctx->word, text, table)) < 0; });
+  return searchFrom(ctx, nearestBytes(ctx, text), true, text, nullptr);
 }
 
 // While filterState is set, the W operations of these types hand out
@@ -216,11 +214,35 @@ int wordByTextW(ExtractorContext *ctx, const uint16_t *text, int32_t type) {
   if (text[0] == 0) return wordByIndexW(ctx, 0, type);
   if (ctx->filterState) return ExtractorGetSIByText(ctx, text);
   if (ctx->wordCount == 0) return kTrvErrIndexRange;
-  return searchFrom(ctx, nearest(ctx, text, 0, false), movesArticles(ctx, type), true,
-                    [&] { return int16_t(StrWCMP(ctx->wordW, text, ctx->compareTable)) < 0; });
+  return searchFrom(ctx, nearest(ctx, text, 0, false), movesArticles(ctx, type), nullptr, text);
 }
 
 }  // namespace
+
+int walkToText(ExtractorContext *ctx, const uint8_t *text, const uint16_t *textW) {
+  const bool wide = textW != nullptr;
+  const void *table = wide ? searchTable(ctx) : nullptr;
+  auto beforeText = [&] {
+    return wide ? int16_t(StrWCMP(ctx->wordW, textW, table)) < 0
+                : int16_t(StrCMP(ctx->word, text, ctx->compareData[0].data)) < 0;
+  };
+  do {
+    if (const int rc = decodeNext(ctx, TRV_DECODE_WORD_ONLY, wide); rc != kTrvOk) return rc;
+  } while (beforeText() && int64_t(ctx->wordIndex) + 1 < int64_t(ctx->wordCount));
+  return kTrvOk;
+}
+
+int compareQuick(const ExtractorContext *ctx, uint32_t k, const uint8_t *text, const uint16_t *textW) {
+  if (textW) {
+    uint16_t units[quick::kTextUnits + 1];
+    entryTextW(ctx, k, false, units);
+    return int16_t(StrWCMP(textW, units, searchTable(ctx)));
+  }
+  uint8_t bytes[kQuickTextBytes + 1];
+  quickBytes(ctx, quickEntry(ctx, k), bytes);
+  return int16_t(StrCMP(text, bytes, ctx->compareData[0].data));
+}
+
 }  // namespace trv::decoder
 
 using namespace trv;

@@ -1,6 +1,6 @@
 // The secondary index (a second sorted list of keys, each naming words of the
 // main list) and the headword index.
-#include "decoder/DecoderInternal.h"
+#include "decoder/FastPath.h"
 
 namespace trv::decoder {
 namespace {
@@ -11,14 +11,16 @@ int readAt(ExtractorContext *ctx, CompressedData *s, uint64_t i, uint32_t bits, 
   return readBits(ctx, s, bits, v);
 }
 
-int itemCount(ExtractorContext *ctx, uint32_t item, int32_t &count) {
+}  // namespace
+
+int secondaryItemCount(ExtractorContext *ctx, uint32_t item, int32_t &count) {
   uint32_t v;
   if (const int rc = readAt(ctx, &ctx->countStream, item, ctx->countBits, v); rc != kTrvOk) return rc;
   count = int32_t(v);
   return kTrvOk;
 }
 
-int nextItem(ExtractorContext *ctx) {
+int nextSecondary(ExtractorContext *ctx) {
   CompressedData *s = &ctx->secondaryTextStream;
   uint8_t prefix[8];
   if (const int rc = decodeTree(ctx, &ctx->secondaryPrefixTree, s, prefix, sizeof prefix, true, nullptr); rc != kTrvOk)
@@ -33,15 +35,12 @@ int nextItem(ExtractorContext *ctx) {
   }
   ctx->secondaryIndex = int32_t(uint32_t(ctx->secondaryIndex) + 1);
   ctx->firstValue = int32_t(uint32_t(ctx->firstValue) + uint32_t(ctx->valueCount));
-  if (const int rc = itemCount(ctx, uint32_t(ctx->secondaryIndex), ctx->valueCount); rc != kTrvOk) return rc;
+  if (const int rc = secondaryItemCount(ctx, uint32_t(ctx->secondaryIndex), ctx->valueCount); rc != kTrvOk) return rc;
   StrUTF8_2_UTF16(ctx->secondaryTextW, ctx->secondaryText);
   return kTrvOk;
 }
 
-const uint8_t *secondaryEntry(const ExtractorContext *ctx, uint32_t k) {
-  return ctx->secondaryQuick.data + k * kSecondaryEntry;
-}
-uint32_t secondaryEntries(const ExtractorContext *ctx) { return ctx->secondaryQuickCount & 0xFFFF; }
+namespace {
 
 int checkSecondary(const ExtractorContext *ctx) {
   if (!ctx) return kTrvErrNullArg;
@@ -50,15 +49,23 @@ int checkSecondary(const ExtractorContext *ctx) {
   return kTrvOk;
 }
 
-// Steps forward until item a is current or the last item is reached.
-int stepTo(ExtractorContext *ctx, int64_t a) {
+}  // namespace
+
+int stepSecondaryTo(ExtractorContext *ctx, int64_t a) {
   while (ctx->secondaryIndex < a && int64_t(ctx->secondaryIndex) < int64_t(ctx->secondaryCount) - 1) {
-    if (const int rc = nextItem(ctx); rc != kTrvOk) return rc;
+    if (const int rc = nextSecondary(ctx); rc != kTrvOk) return rc;
   }
   return kTrvOk;
 }
 
-}  // namespace
+int walkSecondaryToText(ExtractorContext *ctx, const uint16_t *text) {
+  const void *table = searchTable(ctx);
+  do {
+    if (const int rc = nextSecondary(ctx); rc != kTrvOk) return rc;
+  } while (int16_t(StrWCMP(text, ctx->secondaryTextW, table)) > 0 &&
+           int64_t(ctx->secondaryIndex) < int64_t(ctx->secondaryCount) - 1);
+  return kTrvOk;
+}
 
 int jumpSecondary(ExtractorContext *ctx, int32_t k) {
   uint32_t item = 0, address = 0;
@@ -74,7 +81,7 @@ int jumpSecondary(ExtractorContext *ctx, int32_t k) {
   ctx->secondaryIndex = int32_t(item) - 1;
   StrUTF16_2UTF8(ctx->secondaryText, ctx->secondaryTextW);
   if (const int rc = goTo(ctx, &ctx->secondaryTextStream, address); rc != kTrvOk) return rc;
-  if (const int rc = itemCount(ctx, item, ctx->valueCount); rc != kTrvOk) return rc;
+  if (const int rc = secondaryItemCount(ctx, item, ctx->valueCount); rc != kTrvOk) return rc;
   ctx->firstValue = int32_t(uint32_t(ctx->firstValue) - uint32_t(ctx->valueCount));
   return kTrvOk;
 }
@@ -90,7 +97,7 @@ TRV_API int ExtractorGetNextSI(ExtractorContext *ctx) {
   if (!ctx) return kTrvErrNullArg;
   if (!ctx->hasSecondaryIndex) return kTrvErrNoSecondaryIndex;
   if (!ctx->secondaryText) return kTrvErrNullArg;
-  return nextItem(ctx);
+  return nextSecondary(ctx);
 }
 
 TRV_API int ExtractorGetSIByIndex(ExtractorContext *ctx, int32_t a) {
@@ -120,10 +127,11 @@ TRV_API int ExtractorGetSIByIndex(ExtractorContext *ctx, int32_t a) {
   // Walk on from the current item when it lies between the entry and a.
   const int32_t at = ctx->secondaryIndex;
   const bool inRange = at >= 0 && at < a && uint32_t(at) >= from && uint32_t(at) < to;
+  if (const int rc = fastSecondaryByIndex(ctx, a, entry, inRange); rc != kDeclined) return rc;
   if (!inRange) {
     if (const int rc = jumpSecondary(ctx, entry); rc != kTrvOk) return rc;
   }
-  return stepTo(ctx, a);
+  return stepSecondaryTo(ctx, a);
 }
 
 TRV_API int ExtractorGetSIByText(ExtractorContext *ctx, const uint16_t *text) {
@@ -134,21 +142,19 @@ TRV_API int ExtractorGetSIByText(ExtractorContext *ctx, const uint16_t *text) {
   if (n > 0) {
     bool before;
     uint16_t units[quick::kTextUnits + 1];
+    const void *table = searchTable(ctx);
     const uint32_t lo = lowerBound(
         n,
         [&](uint32_t k) {
           quickTextW(secondaryEntry(ctx, k) + sqa::kText, units);
-          return int(int16_t(StrWCMP(text, units, ctx->compareTable)));
+          return int(int16_t(StrWCMP(text, units, table)));
         },
         &before);
     if (!before) entry = int32_t(lo);
   }
+  if (const int rc = fastSecondaryByText(ctx, text, entry); rc != kDeclined) return rc;
   if (const int rc = jumpSecondary(ctx, entry); rc != kTrvOk) return rc;
-  do {
-    if (const int rc = nextItem(ctx); rc != kTrvOk) return rc;
-  } while (int16_t(StrWCMP(text, ctx->secondaryTextW, ctx->compareTable)) > 0 &&
-           int64_t(ctx->secondaryIndex) < int64_t(ctx->secondaryCount) - 1);
-  return kTrvOk;
+  return walkSecondaryToText(ctx, text);
 }
 
 TRV_API int ExtractorGetCurrentSI(ExtractorContext *ctx, int32_t *index, const uint16_t **text, int32_t *count) {
@@ -175,7 +181,7 @@ TRV_API int ExtractorGetCurrentSIValue(ExtractorContext *ctx, int32_t number, in
 TRV_API int ExtractorGetSICount(ExtractorContext *ctx, int32_t index, int32_t *out) {
   if (!ctx || !out) return kTrvErrNullArg;
   if (!ctx->hasSecondaryIndex) return kTrvErrNoSecondaryIndex;
-  return itemCount(ctx, uint32_t(index), *out);
+  return secondaryItemCount(ctx, uint32_t(index), *out);
 }
 
 TRV_API int ExtractorGetHeadwordIndex(ExtractorContext *ctx, int32_t index, int32_t *out) {

@@ -1,7 +1,7 @@
 // Bit streams over page resources, and the decoding of one string with a
 // tree: the fast table on the common path, a byte-wise window near page
 // ends, and the node walk when a tree has no table.
-#include "decoder/DecoderInternal.h"
+#include "decoder/FastPath.h"
 
 namespace trv::decoder {
 
@@ -18,6 +18,7 @@ void openStream(CompressedData *s, uint32_t type) {
 
 static int loadPage(ExtractorContext *ctx, uint32_t type, uint32_t page, ResourceHandle *into) {
   if (page > 0xFFFF) return kTrvErrNoResource;  // resource numbers are 16-bit
+  if (const int rc = lendPage(ctx, type, page, into); rc != kDeclined) return rc;
   return trvGetResource(into, &ctx->database, type, int(page));
 }
 

@@ -57,9 +57,10 @@ void pieceToWide(ExtractorContext *ctx, const ResourceHandle *tree) {
 // Word w of this dictionary into out, leaving ctx's word, counters and
 // stream positions as they were.
 int linkedWord(ExtractorContext *ctx, uint32_t w, uint8_t *out, uint32_t room) {
-  HeldBlock<uint8_t> saved(kWordBytes);
-  if (!saved) return kTrvErrNoMemory;
-  std::memcpy(saved.get(), ctx->word, kWordBytes);
+  // The current word up to its terminator: nothing reads the buffer past it.
+  uint8_t saved[kWordBytes];
+  const uint32_t savedLength = boundedLength(ctx->word, kWordBytes - 1) + 1;
+  std::memcpy(saved, ctx->word, savedLength);
   const int32_t wordIndex = ctx->wordIndex, articleIndex = ctx->articleIndex;
   const StreamMark article = mark(&ctx->articleStream), word = mark(&ctx->wordStream);
   const bool split = wordStreamVersion(ctx);
@@ -71,7 +72,8 @@ int linkedWord(ExtractorContext *ctx, uint32_t w, uint8_t *out, uint32_t room) {
   if (rc == kTrvOk) rc = w > uint32_t(INT32_MAX) ? kTrvErrIndexRange : wordByIndex(ctx, int32_t(w), TRV_DECODE_SILENT);
   if (rc == kTrvOk) rc = put(out, room, ctx->word, boundedLength(ctx->word, kWordBytes));
 
-  std::memcpy(ctx->word, saved.get(), kWordBytes);
+  std::memcpy(ctx->word, saved, savedLength);
+  ctx->word[savedLength - 1] = 0;
   ctx->wordIndex = wordIndex;
   ctx->articleIndex = articleIndex;
   const int back = restore(ctx, &ctx->articleStream, article);

@@ -1,7 +1,7 @@
 // The word list: front-coded words decoded one after the other, the
 // translation record after each passed over or decoded, and any word reached
 // by number through the quick-access index.
-#include "decoder/DecoderInternal.h"
+#include "decoder/FastPath.h"
 
 namespace trv::decoder {
 namespace {
@@ -73,6 +73,8 @@ int testJump(ExtractorContext *ctx, uint32_t translation, uint32_t word) {
       length = s->current.length;
     } else if (s->next.block && s->page + 1 == p) {
       length = s->next.length;
+    } else if (const int rc = pageLength(ctx, s->type, p, length); rc != kDeclined) {
+      if (rc != kTrvOk) return rc;
     } else {
       HeldResource page;
       if (const int rc = page.load(&ctx->database, s->type, int(p)); rc != kTrvOk) return rc;
@@ -179,25 +181,34 @@ int wordByIndex(ExtractorContext *ctx, int32_t a, int32_t type, bool wide) {
              (type == TRV_DECODE_WORD || type == TRV_DECODE_WORD_ONLY || e == ctx->articleIndex)) {
     return decodeNext(ctx, type, wide);
   }
+  if (const int rc = fastWordByIndex(ctx, a, type, wide); rc != kDeclined) return rc;
   // Through the last quick-access entry at or before the word.
+  if (const int rc = jumpForNumber(ctx, entryForNumber(ctx, a)); rc != kTrvOk) return rc;
+  return walkToIndex(ctx, a, type, wide);
+}
+
+int32_t entryForNumber(const ExtractorContext *ctx, int32_t a) {
   const uint32_t count = quickEntries(ctx);
+  if (count == 0) return -1;
   bool before = true;
-  uint32_t lo = 0;
-  if (count > 0) {
-    lo = lowerBound(
-        count,
-        [&](uint32_t k) {
-          const uint32_t key = hostU32(quickEntry(ctx, k) + quick::kWordNumber);
-          return uint32_t(a) > key ? 1 : uint32_t(a) == key ? 0 : -1;
-        },
-        &before);
-  }
+  const uint32_t lo = lowerBound(
+      count,
+      [&](uint32_t k) {
+        const uint32_t key = hostU32(quickEntry(ctx, k) + quick::kWordNumber);
+        return uint32_t(a) > key ? 1 : uint32_t(a) == key ? 0 : -1;
+      },
+      &before);
+  return before ? -1 : int32_t(lo);
+}
+
+int jumpForNumber(ExtractorContext *ctx, int32_t k) {
+  const bool split = wordStreamVersion(ctx);
   uint32_t translation = 0, word = 0;
-  if (before) {
+  if (k < 0) {
     ctx->wordIndex = ctx->articleIndex = -1;
     ctx->word[0] = 0;
   } else {
-    const uint8_t *entry = quickEntry(ctx, lo);
+    const uint8_t *entry = quickEntry(ctx, uint32_t(k));
     ctx->wordIndex = ctx->articleIndex = int32_t(hostU32(entry + quick::kWordNumber)) - 1;
     quickText(ctx, entry);
     translation = hostU32(entry + quick::kTranslationAddress);
@@ -206,9 +217,11 @@ int wordByIndex(ExtractorContext *ctx, int32_t a, int32_t type, bool wide) {
   // Positioning checks what the jump test checks (the address inside its
   // page) on the page it loads anyway, so each page is loaded once.
   if (const int rc = jumpStream(ctx, &ctx->articleStream, translation); rc != kTrvOk) return rc;
-  if (split) {
-    if (const int rc = jumpStream(ctx, &ctx->wordStream, word); rc != kTrvOk) return rc;
-  }
+  if (split) return jumpStream(ctx, &ctx->wordStream, word);
+  return kTrvOk;
+}
+
+int walkToIndex(ExtractorContext *ctx, int32_t a, int32_t type, bool wide) {
   while (ctx->wordIndex < a) {
     const bool last = ctx->wordIndex + 1 == a;
     const int32_t step = (type != TRV_DECODE_TRANSLATION && type != TRV_DECODE_SKIP) || last ? type : TRV_DECODE_SKIP;

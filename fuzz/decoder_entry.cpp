@@ -227,10 +227,12 @@ void metaItems(Open &o) {
   }
 }
 
-// Positioning by text and by quick-access point, as typing does.
+// Positioning by text and by quick-access point, as typing does; texts that
+// land between the seeds' dense sample points.
 void byText(Open &o) {
   ExtractorContext &ctx = o.ctx;
-  for (const char16_t *t : {u"", u"a", u"ab", u"m", u"zzzz", u"\u00e9t\u00e9", u"\u3042"}) {
+  for (const char16_t *t : {u"", u"a", u"ab", u"m", u"zzzz", u"\u00e9t\u00e9", u"\u3042", u"band", u"bank", u"caf",
+                            u"dasz", u"\u00e4rger", u"zebra", u"\u65e5\u672c"}) {
     const uint16_t *text = reinterpret_cast<const uint16_t *>(t);
     const uint16_t *w = nullptr;
     if (ExtractorGetWordByTextW(&ctx, text, 0, &w) == kTrvOk) {

@@ -90,6 +90,7 @@ std::vector<Bytes> fuzzSeeds() {
     o.lengths = version % 2 ? LengthMode::kAll : LengthMode::kNone;
     o.longKindThreshold = version == 618 ? 6 : 0;
     o.quickDensity = 4;
+    o.denseDensity = 2;  // dense points between the quick-access ones: the fast searches start there
     o.headwordIndex = version >= 616;
     o.wordList = version == 616;  // the packed list the fuzzy search walks instead
     o.wordListPiece = 97;
@@ -97,6 +98,7 @@ std::vector<Bytes> fuzzSeeds() {
   }
   DictOptions wide;
   wide.quickDensity = 3;
+  wide.denseDensity = 2;
   wide.headwordIndex = true;
   wide.lengths = LengthMode::kAbove;
   wide.lengthAbove = 64;

@@ -57,6 +57,7 @@ DictOptions options(uint32_t version, uint32_t density) {
   DictOptions o;
   o.version = version;
   o.quickDensity = density;
+  o.denseDensity = 2;  // dense points between the quick-access ones: the fast searches start there
   o.fastTables = version != 614;
   return o;
 }

@@ -156,6 +156,20 @@ inline void takeResult(MergeContext *ctx) {
 // The bit address of the next unread bit of a stream.
 inline uint32_t streamAddress(const CompressedData *s) { return trv::decoder::currentAddress(s); }
 
+// The next entry of a member's active list, as a step decodes it.
+template <class U>
+int decodeNextOf(ExtractorContext *x) {
+  if constexpr (Words<U>::kWide) {
+    // Where the item begins, for the cache (the decoder does not record it).
+    if (x->filterState) x->secondaryTextStream.start = streamAddress(&x->secondaryTextStream);
+    const uint16_t *w;
+    return ExtractorDecodeNextWordW(x, TRV_DECODE_WORD_ONLY, &w);
+  } else {
+    const uint8_t *w;
+    return ExtractorDecodeNextWord(x, TRV_DECODE_WORD_ONLY, &w);
+  }
+}
+
 // Placing, stepping and positioning (trv_Merge_list.cpp).
 template <class U>
 void insertDictionary(MergeContext *ctx, uint32_t d);
@@ -182,6 +196,12 @@ struct Horizon {
   // After a step: sets the horizon once and tests the position.
   void afterStep(MergeContext *ctx);
 };
+
+// The fast path of positioning by text (trv_Merge_fast.cpp): from every
+// member settled below q by the plain search, the position the walk would
+// reach; kDeclined (nothing changed) where it does not apply.
+template <class U>
+int finishTextFast(MergeContext *ctx, const U *q);
 
 }  // namespace trv::merge
 

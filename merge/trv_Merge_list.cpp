@@ -24,19 +24,6 @@ class HeadwordList {
   int32_t saved_;
 };
 
-template <class U>
-int decodeNextOf(ExtractorContext *x) {
-  if constexpr (Words<U>::kWide) {
-    // Where the item begins, for the cache (the decoder does not record it).
-    if (x->filterState) x->secondaryTextStream.start = streamAddress(&x->secondaryTextStream);
-    const uint16_t *w;
-    return ExtractorDecodeNextWordW(x, TRV_DECODE_WORD_ONLY, &w);
-  } else {
-    const uint8_t *w;
-    return ExtractorDecodeNextWord(x, TRV_DECODE_WORD_ONLY, &w);
-  }
-}
-
 // Every member before its first entry: a position that is exact at once.
 template <class U>
 int restartFromStart(MergeContext *ctx) {

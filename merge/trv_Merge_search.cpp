@@ -1,6 +1,7 @@
 // Merged search: positioning at a text through every member's quick-access
 // index, the exact-match preference, the wildcard walk over every headword
 // and the fuzzy search over every member.
+#include "decoder/FastPath.h"
 #include "merge/MergeInternal.h"
 #include "support/held.h"
 #include "tarvik/fuzzy.h"
@@ -12,17 +13,6 @@ namespace {
 
 constexpr uint16_t kTab = 9;
 constexpr uint16_t kQuote = 0x22;
-
-template <class U>
-int decodeOne(ExtractorContext *x) {
-  if constexpr (Words<U>::kWide) {
-    const uint16_t *w;
-    return ExtractorDecodeNextWordW(x, TRV_DECODE_WORD_ONLY, &w);
-  } else {
-    const uint8_t *w;
-    return ExtractorDecodeNextWord(x, TRV_DECODE_WORD_ONLY, &w);
-  }
-}
 
 template <class U>
 const U *memberWord(const ExtractorContext *x) {
@@ -81,7 +71,7 @@ int wordByText(MergeContext *ctx, const U *q, const U **out) {
     for (;;) {
       if (const int rc = jumpMember(ctx, d, start, wide); rc != kTrvOk) return rc;
       if (atLastEntry(x, wide)) break;  // nothing comes
-      if (const int rc = decodeOne<U>(x); rc != kTrvOk) return rc;
+      if (const int rc = decodeNextOf<U>(x); rc != kTrvOk) return rc;
       if (W::primary(ctx, memberWord<U>(x), q) < 0) {
         if (const int rc = jumpMember(ctx, d, start, wide); rc != kTrvOk) return rc;
         break;
@@ -103,6 +93,10 @@ int wordByText(MergeContext *ctx, const U *q, const U **out) {
   ctx->resultWordW[0] = 0;
   ctx->currentIndex = int32_t(index);
   ctx->translationCount = 1;
+  if (const int rc = finishTextFast<U>(ctx, q); rc != decoder::kDeclined) {
+    if (rc == kTrvOk && ctx->groups[0]) *out = W::result(ctx);
+    return rc;
+  }
   while (ctx->currentIndex < ctx->wordCount && int64_t(ctx->currentIndex) + ctx->translationCount < ctx->wordCount) {
     if (const int rc = stepNext<U>(ctx); rc != kTrvOk) return rc;
     if (W::primary(ctx, W::current(ctx, lowestMember(ctx->groups[0])), q) >= 0) break;

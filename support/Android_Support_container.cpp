@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "support/byte_order.h"
+#include "support/mapped_db.h"
 #include "tarvik/container.h"
 #include "tarvik/errors.h"
 #include "tarvik/support.h"
@@ -89,7 +90,7 @@ int loadResource(ResourceHandle *res, DatabaseHandle *db, uint32_t type, int num
   if (!found) return kTrvErrNoResource;
 
   if (res->block != nullptr) {
-    MemPtrFree(res->block);
+    if (res->block != trv::borrowedBlock()) MemPtrFree(res->block);  // lent bytes are not the handle's
     MemSet(res, sizeof *res, 0);
   }
 
@@ -155,7 +156,7 @@ TRV_API int GetDataBasePage(ResourceHandle *res, DatabaseHandle *db, int number,
 }
 
 TRV_API int trvCloseResource(ResourceHandle *res) {
-  if (res != nullptr) MemPtrFree(res->block);
+  if (res != nullptr && res->block != trv::borrowedBlock()) MemPtrFree(res->block);
   return kTrvOk;
 }
 

@@ -23,11 +23,13 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <mutex>
 #include <string>
@@ -147,6 +149,12 @@ struct Servers {
                     scratch + "ours.out");
     if (!greets(dictd)) why = "dictd does not answer (see " + scratch + "dictd.out)";
     if (!greets(ours)) why = "tarvik dict serve does not answer (see " + scratch + "ours.out)";
+    // Our server builds a list's index at its first lev, fuzzy, suffix or
+    // wildcard query (about half a second): before the clock runs.
+    tarvik::serve::DictClient warm;
+    std::string answer;
+    if (why.empty() && warm.connect("127.0.0.1", ours, &why))
+      for (const char *db : {"ende", "deen"}) warm.command(std::string("MATCH ") + db + " lev x", answer, 60000);
     std::ifstream index(kSource + "-eng-deu.index");
     for (std::string line; std::getline(index, line);) {
       const std::string w = line.substr(0, line.find('\t'));
@@ -181,11 +189,18 @@ std::vector<std::string> sample(size_t count, size_t step) {
   return out;
 }
 
-enum class Kind { kShow, kExact, kPrefix, kDefine, kLev, kFuzzy, kExactConnect };
+enum class Kind { kShow, kExact, kPrefix, kDefine, kLev, kFuzzy, kExactConnect, kSuffix, kLeadingWildcard };
 
-std::vector<std::string> queries(Kind kind) {
+// The word with its middle letter replaced: one edit.
+std::string oneEdit(std::string w) {
+  w[w.size() / 2] = w[w.size() / 2] == 'e' ? 'a' : 'e';
+  return w;
+}
+
+std::vector<std::string> queries(Kind kind, bool ours) {
   std::vector<std::string> q;
   for (const std::string &w : sample(2000, 37)) {
+    const std::string end = w.substr(w.size() > 5 ? w.size() - 5 : 0);
     switch (kind) {
       case Kind::kShow:  // nothing looked up: the servers' own cost of a round trip
         q.push_back("SHOW STRAT");
@@ -201,10 +216,16 @@ std::vector<std::string> queries(Kind kind) {
         q.push_back("DEFINE ende \"" + w + "\"");
         break;
       case Kind::kLev:
-        q.push_back("MATCH ende lev \"" + w + "\"");
+        q.push_back("MATCH ende lev \"" + oneEdit(w) + "\"");
         break;
       case Kind::kFuzzy:
         q.push_back("MATCH ende fuzzy \"" + w + "\"");
+        break;
+      case Kind::kSuffix:
+        q.push_back("MATCH ende suffix \"" + end + "\"");
+        break;
+      case Kind::kLeadingWildcard:  // dictd has no wildcards: its regular expressions
+        q.push_back(ours ? "MATCH ende wild \"*" + end + "\"" : "MATCH ende re \"" + end + "$\"");
         break;
     }
   }
@@ -285,11 +306,12 @@ void serve(benchmark::State &state, bool ours, Kind kind, int clients) {
     state.SkipWithError(s.why.c_str());
     return;
   }
-  const std::vector<std::string> qs = queries(kind);
-  // A lev or fuzzy query of ours walks the whole word list (about 50 ms).
-  const bool walk = kind == Kind::kLev || kind == Kind::kFuzzy;
+  const std::vector<std::string> qs = queries(kind, ours);
+  // Suffix and wildcard answers run to hundreds of lines each.
+  const bool longAnswers = kind == Kind::kSuffix || kind == Kind::kLeadingWildcard;
   const bool connectEach = kind == Kind::kExactConnect;
-  const int perClient = clients == 1 ? (walk ? 50 : connectEach ? 300 : 1000) : (walk ? 4 : connectEach ? 20 : 100);
+  const int perClient =
+      clients == 1 ? (longAnswers ? 200 : connectEach ? 300 : 1000) : (longAnswers ? 20 : connectEach ? 20 : 100);
   Run all;
   for (auto _ : state) {
     Run r = drive(ours ? s.ours : s.dictd, qs, clients, perClient, connectEach);
@@ -351,11 +373,62 @@ void twoEditRecall(benchmark::State &state, bool ours) {
   state.counters["found_pct"] = asked ? 100.0 * double(found) / double(asked) : 0;
 }
 
+// One process per query, as a desktop user runs a console reader: sdcv on
+// the same articles converted to StarDict (bench/common's
+// freedict-to-stardict, once into bench-data/stardict), and our tool's fuzzy
+// (the nearest ten; a one-shot query walks the list). The words have one
+// edit; found counts those whose word is among the answers.
+void oneShot(benchmark::State &state, bool sdcv) {
+  Servers &s = servers();
+  if (!s.why.empty()) {
+    state.SkipWithError(s.why.c_str());
+    return;
+  }
+  const std::string stardict = std::string(TARVIK_BENCH_DATA) + "stardict/";
+  if (sdcv) {
+    if (access("/usr/bin/sdcv", X_OK) != 0) {
+      state.SkipWithError("sdcv is not installed (package sdcv)");
+      return;
+    }
+    if (!fs::exists(stardict + "eng-deu.ifo")) {
+      fs::create_directories(stardict);
+      const std::string convert = std::string(TARVIK_STARDICT_CONVERTER) + " " + kSource + "-eng-deu.index " +
+                                  kSource + "-eng-deu.dict.dz " + stardict + " eng-deu > /dev/null";
+      if (std::system(convert.c_str()) != 0) {
+        state.SkipWithError("freedict-to-stardict failed");
+        return;
+      }
+    }
+  }
+  const std::vector<std::string> words = sample(20, 4001);
+  size_t found = 0, asked = 0;
+  std::vector<double> latencies;
+  for (auto _ : state) {
+    for (const std::string &w : words) {
+      const std::string out = s.scratch + "one-shot.out";
+      const std::string command =
+          sdcv ? "sdcv -n --data-dir " + stardict + " '" + oneEdit(w) + "' > " + out + " 2>&1"
+               : std::string(TARVIK_PROGRAM) + " dict fuzzy " + TARVIK_BENCH_DATA + "serve/ende.prc '" + oneEdit(w) +
+                     "' > " + out + " 2>&1";
+      const auto t0 = Clock::now();
+      std::system(command.c_str());
+      latencies.push_back(std::chrono::duration<double, std::micro>(Clock::now() - t0).count());
+      std::ifstream in(out);
+      const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+      ++asked;
+      if (text.find((sdcv ? "-->" : "\t") + w + "\n") != std::string::npos) ++found;
+    }
+  }
+  state.counters["p50_us"] = percentile(latencies, 0.50);
+  state.counters["found_pct"] = asked ? 100.0 * double(found) / double(asked) : 0;
+}
+
 const struct {
   const char *name;
   Kind kind;
-} kKinds[] = {{"show_strat", Kind::kShow}, {"exact", Kind::kExact}, {"prefix", Kind::kPrefix},
-              {"define", Kind::kDefine},   {"lev", Kind::kLev},     {"exact_connection_each", Kind::kExactConnect}};
+} kKinds[] = {{"show_strat", Kind::kShow}, {"exact", Kind::kExact},     {"prefix", Kind::kPrefix},
+              {"define", Kind::kDefine},   {"lev", Kind::kLev},         {"exact_connection_each", Kind::kExactConnect},
+              {"suffix", Kind::kSuffix},   {"*bcde", Kind::kLeadingWildcard}};
 
 int registerAll() {
   for (const auto &k : kKinds)
@@ -368,7 +441,11 @@ int registerAll() {
             ->Iterations(3)
             ->Unit(benchmark::kMillisecond);
       }
-  // Our fuzzy strategy (two edits, nearest first) at the cost of a walk.
+  benchmark::RegisterBenchmark("BM_OneShot/sdcv/one_edit", oneShot, true)->Iterations(1)->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark("BM_OneShot/ours_fuzzy/one_edit", oneShot, false)
+      ->Iterations(1)
+      ->Unit(benchmark::kMillisecond);
+  // Our fuzzy strategy (two edits, nearest first).
   for (const int clients : {1, 64})
     benchmark::RegisterBenchmark(("BM_Serve/ours/fuzzy/clients:" + std::to_string(clients)).c_str(), serve, true,
                                  Kind::kFuzzy, clients)

@@ -45,19 +45,9 @@ std::vector<CedictLine> allLines() {
   return lines;
 }
 
-// The lines the dictionary holds: not those of characters beyond U+FFFF,
-// which no dictionary can store.
-std::vector<CedictLine> storedLines() {
-  std::vector<CedictLine> lines = allLines();
-  const auto beyond = [](const std::string &s) {
-    return std::any_of(s.begin(), s.end(), [](char c) { return uint8_t(c) >= 0xF0; });
-  };
-  std::erase_if(lines, [&](const CedictLine &l) {
-    return beyond(l.traditional) || beyond(l.simplified) || beyond(l.pinyin) ||
-           std::any_of(l.glosses.begin(), l.glosses.end(), beyond);
-  });
-  return lines;
-}
+// The lines the dictionary holds: every one (a character beyond U+FFFF is
+// stored as its two surrogates).
+std::vector<CedictLine> storedLines() { return allLines(); }
 
 // kSample different lines that pass `keep`, drawn with a fixed seed.
 std::vector<const CedictLine *> sample(const std::vector<CedictLine> &lines, bool (*keep)(const CedictLine &)) {

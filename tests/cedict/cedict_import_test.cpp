@@ -74,13 +74,12 @@ const Form kForms[] = {
     {"text",
      "cedict_ts.u8",
      kText,
-     {"cedict_ts.u8:16: no [pinyin] after the headwords", "cedict_ts.u8:17: no gloss",
-      "cedict_ts.u8:18: a character beyond U+FFFF at byte 0"}},
+     {"cedict_ts.u8:16: no [pinyin] after the headwords", "cedict_ts.u8:17: no gloss"}},
     {"module",
      "all.js",
      kModule,
      {"all.js:14: not [traditional, simplified, pinyin, glosses, ...]",
-      "all.js:15: a classifier number outside the classifier table", "all.js:16: a character beyond U+FFFF at byte 0"}},
+      "all.js:15: a classifier number outside the classifier table"}},
 };
 
 void PrintTo(const Form &f, std::ostream *os) { *os << f.name; }
@@ -103,7 +102,8 @@ TEST_P(CedictImport, OneEntryPerSimplifiedHeadword) {
   std::vector<std::string> words;
   for (const auto &e : s.entries) words.push_back(e.word);
   EXPECT_EQ(words,
-            (std::vector<std::string>{"你好", "台湾", "行", "绿", "率", "黄帝", "黄", "上午", "个", "西安", "先"}));
+            (std::vector<std::string>{"你好", "台湾", "行", "绿", "率", "黄帝", "黄", "上午", "个", "西安", "先",
+                                      "\xF0\xA0\x80\x80"}));
 
   // Each line a section: its reading, the traditional form when it differs,
   // a line a gloss (numbered when there are several); references are links

@@ -1,6 +1,7 @@
 #include "tests/decoder/DictFixture.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 
 #include "tests/locale/CompareTables.h"
@@ -425,6 +426,46 @@ std::string Delivery::pieces() const {
     out += text;
   }
   return out;
+}
+
+
+std::string hex(const uint8_t *p) {
+  std::string s;
+  char b[4];
+  for (; p && *p; ++p) std::snprintf(b, sizeof b, "%02x", *p), s += b;
+  return s;
+}
+
+std::string unitList(const uint16_t *p) {
+  std::string s;
+  for (; p && *p; ++p) s += std::to_string(*p) + ",";
+  return s;
+}
+
+namespace {
+
+std::string streamState(const char *name, const CompressedData &s) {
+  return std::string(name) + "{" + std::to_string(s.page) + " " + std::to_string(s.position) + " " +
+         std::to_string(s.bits) + " " + std::to_string(s.bitCount) + " " + std::to_string(s.start) + " " +
+         (s.current.block ? "held" : "none") + "} ";
+}
+
+}  // namespace
+
+std::string contextState(const ExtractorContext &c) {
+  std::string s = "word " + std::to_string(c.wordIndex) + "/" + std::to_string(c.articleIndex) + " " + hex(c.word) +
+                  " W " + unitList(c.wordW) + "\n";
+  s += streamState("articles", c.articleStream) + streamState("words", c.wordStream) +
+       streamState("texts", c.secondaryTextStream) + streamState("counts", c.countStream) +
+       streamState("values", c.valueStream) + "\n";
+  if (c.hasSecondaryIndex)
+    s += "item " + std::to_string(c.secondaryIndex) + " values " + std::to_string(c.firstValue) + "+" +
+         std::to_string(c.valueCount) + " " + hex(c.secondaryText) + " W " + unitList(c.secondaryTextW) + "\n";
+  s += "depth " + std::to_string(c.depth) + " filter " + std::to_string(c.filterState) + " speed " +
+       std::to_string(c.speedUp) + " links " + std::to_string(c.linkCounters[0]) + "." +
+       std::to_string(c.linkCounters[1]) + "." + std::to_string(c.linkCounters[2]) + " errors";
+  for (uint16_t i = 0; i < c.errorCount; ++i) s += " " + std::to_string(c.errors[i]);
+  return s;
 }
 
 }  // namespace dicttest

@@ -155,6 +155,15 @@ struct Delivery {
 std::string str(const uint8_t *s);
 std::u16string u16(const std::string &ascii);
 
+// A text's bytes in hex, and a UTF-16 text as its unit numbers (null: "").
+std::string hex(const uint8_t *text);
+std::string unitList(const uint16_t *text);
+// Everything of a context that positioning, decoding and delivering change:
+// the counters and current texts, every stream's position, the secondary
+// position, nesting, filter, speed-up, link counters and the error list; so
+// that two contexts can be compared whole.
+std::string contextState(const ExtractorContext &c);
+
 }  // namespace dicttest
 
 #endif

@@ -172,7 +172,7 @@ TEST(DictdImport, RefusesBadEntriesByIndexLine) {
   const std::string index = dictdSource(dir, "bad",
                                        {{"good", "good /g/\ngut\n"},
                                         {"utf", "utf /u/\n\xC3(\n"},
-                                        {"emoji", "emoji /e/\n\xF0\x9F\x98\x80\n"},
+                                        {"emoji", "emoji /e/\n\xF0\x9F\x98\x80 \xF0\x8F\xBF\xBF\n"},
                                         {std::string(1100, 'a'), std::string(1100, 'a') + "\nlang\n"},
                                         {"fine", "fine /f/\nfein\n"}});
   DictSource s;
@@ -181,7 +181,7 @@ TEST(DictdImport, RefusesBadEntriesByIndexLine) {
   ASSERT_TRUE(importDictionary(index, {}, s, report, &error)) << error;
   EXPECT_EQ(s.entries.size(), 2u);
   EXPECT_EQ(report.refused, (std::vector<std::string>{"bad.index:2: invalid UTF-8 at byte 8",
-                                                      "bad.index:3: a character beyond U+FFFF at byte 10",
+                                                      "bad.index:3: invalid UTF-8 at byte 15",
                                                       "bad.index:4: a headword of 1100 bytes; at most 1023"}));
   ImportOptions strict;
   strict.strict = true;
@@ -290,7 +290,7 @@ TEST(DictdImport, BuildReportsProgressAndWritesNothingOnFailure) {
   EXPECT_TRUE(std::filesystem::exists(out + "many.prc")) << "the identifier is the file name's first four characters";
 
   // Every entry refused: the compile fails and nothing is written.
-  const std::string bad = dictdSource(dir, "bad", {{"a", "a /a/\n\xF0\x9F\x98\x80\n"}});
+  const std::string bad = dictdSource(dir, "bad", {{"a", "a /a/\n\xF4\x90\x80\x80\n"}});
   const std::string out2 = dir.mkdir("out2") + "/";
   report = {};
   EXPECT_FALSE(buildFromInputs(bad, "", out2, {}, dictOptions, report, &error));

@@ -176,7 +176,7 @@ TEST_F(DictServe, AnswersEachCommandWithItsCode) {
       {"MATCH ende exact", 501, ""},
       {"SHOW DB", 110, "2 databases present\r\ndeen \"German - English"},
       {"SHOW DATABASES", 110, ""},
-      {"SHOW STRAT", 111, "14 strategies available"},
+      {"SHOW STRAT", 111, "15 strategies available"},
       {"SHOW INFO ende", 112, "words:       8"},
       {"SHOW INFO nope", 550, ""},
       {"SHOW SERVER", 114, "tarvik dict serve test"},

@@ -200,6 +200,7 @@ bool MergeSet::compile(std::string *error) {
     DictOptions o;
     o.version = m.version;
     o.quickDensity = m.density;
+    o.denseDensity = m.denseDensity;
     o.wordList = m.wordList;
     DictBuild build;
     if (m.pair) {

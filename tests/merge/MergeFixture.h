@@ -38,6 +38,7 @@ struct Member {
   std::string language = "germ", pairLanguage = "engl";
   std::vector<std::string> words;  // UTF-8; each entry's piece is "<id>:<word>"
   uint32_t density = 4;            // quick-access density
+  uint32_t denseDensity = 2;       // dense sample points, where the fast paths start from
   bool pair = false;               // also compile the reverse dictionary "<id>r" (engl -> language)
   std::vector<trvtools::dictc::DictSecondaryItem> secondary;
   std::vector<trvtools::dictc::DictInfo> infos;

@@ -60,6 +60,21 @@ std::vector<Member> fiveWide() {
   return out;
 }
 
+// Unicode members only, so that they share one compare table (the merge's
+// fast search needs that), of every kind of stream; one with a secondary
+// index, for the filtered lists.
+std::vector<Member> fiveUnicode() {
+  std::vector<Member> out;
+  const auto common = generatedWords(12, 30);
+  const uint32_t versions[] = {610, 613, 615, 617, 618};
+  for (uint32_t d = 0; d < 5; ++d)
+    out.push_back(member("fu" + std::to_string(d), versions[d], true,
+                         unite({common, generatedWords(40 + d, 40), {d % 2 ? "Straße" : "straße", "Ecke"}}), 4 + d));
+  for (size_t i = 0; i < out[4].words.size(); i += 3)
+    out[4].secondary.push_back(trvtools::dictc::DictSecondaryItem::of("s" + out[4].words[i], {out[4].words[i]}));
+  return out;
+}
+
 std::vector<Member> thirtyTwo(bool unicode) {
   std::vector<Member> out;
   const auto common = generatedWords(11, 6);
@@ -82,6 +97,7 @@ const SetSpec kSets[] = {
     {"twoByte", false, twoByte},
     {"twoWide", true, twoWide},
     {"fiveWide", true, fiveWide},
+    {"fiveUnicode", true, fiveUnicode},
     {"thirtyTwoByte", false, thirtyTwoByte},
     {"thirtyTwoWide", true, thirtyTwoWide},
 };

@@ -29,23 +29,8 @@ std::string narrow(const std::u16string &s) {
   return out;
 }
 
-class MergedList : public ::testing::TestWithParam<SetSpec> {
+class MergedList : public SetTest {
  protected:
-  std::unique_ptr<MergeSet> set;
-  MergeContext *ctx = nullptr;
-  bool wide = true;
-
-  void SetUp() override {
-    const SetSpec &spec = GetParam();
-    wide = spec.unicode;
-    set = std::make_unique<MergeSet>(spec.make(), spec.unicode);
-    std::string error;
-    ASSERT_TRUE(set->compile(&error)) << error;
-    ASSERT_EQ(set->open(), kTrvOk);
-    ctx = &set->ctx;
-    ASSERT_TRUE(set->buildModel(&error)) << error;
-    ASSERT_EQ(MergeGetNumberOfWords(ctx), set->model.wordCount());
-  }
 
   const Model &model() const { return set->model; }
   const std::vector<Head> &heads() const { return set->model.heads(); }

@@ -13,6 +13,35 @@ namespace {
 
 bool oneLine(const std::string &s) { return !s.empty() && s.find('\n') == s.size() - 1; }
 
+// The manual page names every option that a command's help names.
+TEST(ToolCli, ManPageNamesEveryOption) {
+  const std::string page = trvtest::readFile(TARVIK_MANPAGE);
+  ASSERT_FALSE(page.empty()) << TARVIK_MANPAGE;
+  const struct {
+    const char *area;
+    std::vector<const char *> commands;
+  } kAreas[] = {{"sound", {"build", "info", "list", "find", "say"}},
+                {"dict", {"build", "info", "list", "lookup", "match", "fuzzy", "serve"}},
+                {"web", {""}}};
+  for (const auto &a : kAreas)
+    for (const char *command : a.commands) {
+      EXPECT_NE(page.find(*command ? std::string(".B ") + command : std::string(".B tarvik ") + a.area), std::string::npos)
+          << a.area << " " << command;
+      const std::string help =
+          (*command ? runTarvik({a.area, command, "--help"}) : runTarvik({a.area, "--help"})).out;
+      EXPECT_NE(help.find("usage: "), std::string::npos) << a.area << " " << command;
+      for (size_t at = help.find("\n  -"); at != std::string::npos; at = help.find("--", at + 2)) {
+        const size_t end = help.find_first_not_of("abcdefghijklmnopqrstuvwxyz-", at + 2);
+        if (help.compare(at, 2, "--") != 0) continue;
+        std::string option = help.substr(at, end - at);
+        if (option.size() < 3 || option == "--help") continue;
+        std::string escaped;
+        for (const char c : option) escaped += c == '-' ? "\\-" : std::string(1, c);
+        EXPECT_NE(page.find(escaped), std::string::npos) << a.area << " " << command << ": " << option;
+      }
+    }
+}
+
 TEST(ToolCli, EveryCommandHasHelp) {
   for (const char *command : {"build", "info", "list", "find", "say"}) {
     for (const char *flag : {"--help", "-h"}) {

@@ -358,6 +358,25 @@ TEST_F(DictTool, FailuresExitWithOneLine) {
   }
   // A failed build writes nothing.
   EXPECT_FALSE(trvtest::fileExists(dir_->path() + "missing"));
+  // Inputs and outputs that cannot be used are named for what they are.
+  dir_->write("lonely/words.index", bytesOf("house\tA\tB\n"));
+  const struct {
+    std::vector<std::string> args;
+    std::string says;
+  } kNamed[] = {
+      {{"dict", "build", dir_->path() + "src", "--dir", dir_->path() + "missing"}, "is a folder: give a dictionary's file"},
+      {{"dict", "build", dir_->path() + "lonely/words.index", "--dir", dir_->path() + "missing"},
+       "has no text beside it: neither " + dir_->path() + "lonely/words.dict.dz nor"},
+      {{"dict", "build", dir_->path() + "src/freedict-eng-deu.index", "-o", dir_->path() + "src/words.tsv/a/x.prc"},
+       "'" + dir_->path() + "src/words.tsv' is a file"},
+  };
+  for (const auto &c : kNamed) {
+    const ToolRun r = runTarvik(c.args);
+    EXPECT_EQ(r.status, 1) << c.says << r.err;
+    EXPECT_TRUE(oneLine(r.err)) << r.err;
+    EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
+  }
+  EXPECT_FALSE(trvtest::fileExists(dir_->path() + "missing"));
   for (const char *command : {"build", "info", "list", "lookup", "match", "fuzzy"}) {
     const ToolRun help = runTarvik({"dict", command, "--help"});
     EXPECT_EQ(help.status, 0) << command;

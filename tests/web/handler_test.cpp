@@ -122,6 +122,27 @@ TEST(WebHandler, RefusesWhatIsNotAPlainRequest) {
   }
 }
 
+// A server on loopback answers only to its loopback names, so that a page of
+// another site whose name is rebound to 127.0.0.1 cannot read the API.
+TEST(WebHandler, OnLoopbackAnswersOnlyToLoopbackNames) {
+  tarvik::web::HandlerOptions o;
+  o.loopbackHostsOnly = true;
+  const Handler local(shelf(), o);
+  const struct {
+    const char *host;
+    int status;
+  } cases[] = {{"127.0.0.1:8080", 200}, {"localhost", 200}, {"LocalHost:80", 200}, {"[::1]:8080", 200},
+               {"127.1.2.3", 200},      {"evil.example:8080", 421}, {"10.0.0.1", 421},  {"[::2]", 421},
+               {"127.0.0.1.evil.example", 421}};
+  for (const auto &c : cases)
+    EXPECT_EQ(local.handle({"GET", "/api/define?q=house", {{"Host", c.host}}}).status, c.status) << c.host;
+  EXPECT_EQ(local.handle({"GET", "/api/define?q=house", {}}).status, 200) << "no Host field";
+  EXPECT_EQ(handler().handle({"GET", "/api/define?q=house", {{"Host", "evil.example"}}}).status, 200)
+      << "a server on every interface answers to any name";
+  EXPECT_TRUE(tarvik::web::isLoopback("127.0.0.1") && tarvik::web::isLoopback("::1"));
+  EXPECT_FALSE(tarvik::web::isLoopback("0.0.0.0") || tarvik::web::isLoopback("::"));
+}
+
 TEST(WebHandler, ServesThePageWithItsSafetyHeaders) {
   for (const char *path : {"/", "/index.html", "/app.js", "/style.css"}) {
     const Response r = get(path);
@@ -204,7 +225,7 @@ TEST(WebHandler, SoundIsTheRecordingSayWrites) {
 }
 
 // A folder with damaged files: they are passed over and named, and the page
-// says so.
+// says so; a recording that decodes to nothing is damage too.
 TEST(WebHandler, NamesDamagedFiles) {
   Shelf damaged;
   ASSERT_TRUE(damaged.addFolder(kData + "damaged").ok());
@@ -217,6 +238,16 @@ TEST(WebHandler, NamesDamagedFiles) {
   const Response r = h.handle({"GET", "/api/dictionaries", {}});
   EXPECT_EQ(json::parse(r.body)["problems"].size(), 2u);
   EXPECT_FALSE(Shelf().addFolder(kData + "no such folder").ok());
+
+  // A base whose recordings are lost opens, finds its words, and says it is
+  // damaged when one is asked for, rather than sending silence.
+  Shelf wiped;
+  ASSERT_TRUE(wiped.addFolder(kData + "wiped").ok());
+  ASSERT_TRUE(wiped.finish().ok());
+  ASSERT_EQ(wiped.sounds().size(), 1u);
+  const Response silent = Handler(wiped).handle({"GET", "/api/sound?lang=engl&word=hello", {}});
+  EXPECT_EQ(silent.status, 500);
+  EXPECT_EQ(json::parse(silent.body)["damaged"], true) << silent.body;
 }
 
 }  // namespace

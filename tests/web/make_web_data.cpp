@@ -2,7 +2,9 @@
 // build tree): OUT/shelf/ holds two English-German dictionaries of one pair
 // (a JSON Lines source with links, a misspelling's target and a <script> in
 // an article; a TSV phrase book) and an English sound base of tones;
-// OUT/damaged/ holds a copy of each cut short.
+// OUT/damaged/ holds a copy of each cut short; OUT/wiped/ the dictionary
+// and the base with its recordings wiped.
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -44,6 +46,23 @@ void cutShort(const std::string &from, const std::string &to) {
   writeText(to, bytes.substr(0, bytes.size() / 2));
 }
 
+// A copy whose recordings are wiped: every byte from the first "WAVE"
+// resource on is zero, so the word list still opens and each word decodes
+// to silence.
+void wipeRecordings(const std::string &from, const std::string &to) {
+  std::string bytes = trvtest::readFile(from);
+  const auto byte = [&](size_t at) { return size_t(uint8_t(bytes[at])); };
+  const size_t count = byte(76) << 8 | byte(77);
+  for (size_t i = 0; i < count; ++i) {
+    const size_t entry = 78 + 10 * i;
+    if (bytes.compare(entry, 4, "WAVE") != 0) continue;
+    const size_t start = byte(entry + 6) << 24 | byte(entry + 7) << 16 | byte(entry + 8) << 8 | byte(entry + 9);
+    std::fill(bytes.begin() + ptrdiff_t(start), bytes.end(), '\0');
+    break;
+  }
+  writeText(to, bytes);
+}
+
 }  // namespace
 
 int main(int argc, char **argv) {
@@ -54,7 +73,7 @@ int main(int argc, char **argv) {
   const std::string tarvik = argv[1], out = std::string(argv[2]) + "/";
   namespace fs = std::filesystem;
   fs::remove_all(out);
-  for (const char *d : {"src", "shelf", "damaged"}) fs::create_directories(out + d);
+  for (const char *d : {"src", "shelf", "damaged", "wiped"}) fs::create_directories(out + d);
   writeText(out + "src/ende.jsonl", kEnglish);
   writeText(out + "src/phrases.tsv", kPhrases);
   if (!run(tarvik, {"dict", "build", "-q", out + "src/ende.jsonl", "-o", out + "shelf/ende.prc"})) return 1;
@@ -74,5 +93,7 @@ int main(int argc, char **argv) {
   }
   cutShort(out + "shelf/ende.prc", out + "damaged/ende.prc");
   cutShort(out + "shelf/engl.prc", out + "damaged/engl.prc");
+  fs::copy_file(out + "shelf/ende.prc", out + "wiped/ende.prc");
+  wipeRecordings(out + "shelf/engl.prc", out + "wiped/engl.prc");
   return 0;
 }

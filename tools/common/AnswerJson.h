@@ -14,10 +14,12 @@ namespace trvtools {
 using json = nlohmann::ordered_json;
 
 // An article: {"dict": NAME, "word": HEADWORD, "definition": TEXT,
-// "via": FORM (reached through another form), "pieces": [[STYLE, TEXT]...]}.
-inline json articleJson(const tarvik::query::Catalogue &c, const tarvik::query::Article &a) {
+// "via": FORM (reached through another form), "baseFormOf": QUERY (reached
+// because a base form of the query is its headword), "pieces": [[STYLE, TEXT]...]}.
+inline json articleJson(const tarvik::query::Catalogue &c, const tarvik::query::Article &a, std::string_view query) {
   json r = {{"dict", c.dictionaries()[size_t(a.dictionary)].name}, {"word", a.headword}, {"definition", a.text()}};
   if (a.reach == tarvik::query::Reach::kOtherForm) r["via"] = a.via;
+  if (a.reach == tarvik::query::Reach::kBaseForm) r["baseFormOf"] = query;
   json pieces = json::array();
   for (const tarvik::query::Piece &p : a.pieces) pieces.push_back(json::array({p.style, p.text}));
   r["pieces"] = std::move(pieces);

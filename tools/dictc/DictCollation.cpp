@@ -125,14 +125,23 @@ bool unitMasses(const std::string &language, const std::vector<uint16_t> &units,
   }
   std::sort(all.begin(), all.end());
   all.erase(std::unique(all.begin(), all.end()), all.end());
-  if (all.size() > 0x7FFF) {
-    why = std::to_string(all.size()) + " distinct primary weights; a compare table holds 32767";
+  const size_t surrogates =
+      size_t(std::count_if(units.begin(), units.end(), [](uint16_t u) { return u >= 0xD800 && u <= 0xDFFF; }));
+  if (all.size() + surrogates > 0x7FFF) {
+    why = std::to_string(all.size() + surrogates) + " distinct primary weights; a compare table holds 32767";
     return false;
   }
   masses.assign(units.size(), {});
   for (size_t i = 0; i < units.size(); ++i)
     for (uint32_t p : prim[i])
       masses[i].push_back(uint16_t(1 + (std::lower_bound(all.begin(), all.end(), p) - all.begin())));
+  // The halves of a character beyond U+FFFF have no primary of their own:
+  // they sort after every other character, unit by unit (by code point).
+  std::vector<size_t> halves;
+  for (size_t i = 0; i < units.size(); ++i)
+    if (units[i] >= 0xD800 && units[i] <= 0xDFFF) halves.push_back(i);
+  std::sort(halves.begin(), halves.end(), [&](size_t a, size_t b) { return units[a] < units[b]; });
+  for (size_t k = 0; k < halves.size(); ++k) masses[halves[k]] = {uint16_t(1 + all.size() + k)};
   return true;
 }
 
@@ -220,19 +229,24 @@ bool normalise(const std::string &text, std::string &out, std::string &why) {
   }
   norm.resize(size_t(m));
   for (char16_t c : norm)
-    if (c >= 0xD800 && c <= 0xDFFF) {
-      why = "holds a character beyond U+FFFF, which the engine cannot store";
-      return false;
-    } else if (c == 0) {
+    if (c == 0) {
       why = "holds a zero character";
       return false;
     }
+  // A character beyond U+FFFF is stored as its two surrogates, three bytes
+  // each: the engine's UTF-16 operations carry them as the two units.
   out = utf8(norm);
   return true;
 }
 
 std::u16string utf16(std::string_view s) {
   std::u16string out;
+  utf16Into(s, out);
+  return out;
+}
+
+void utf16Into(std::string_view s, std::u16string &out) {
+  out.clear();
   for (size_t i = 0; i < s.size();) {
     const uint8_t b = uint8_t(s[i]);
     if (b < 0x80) {
@@ -248,7 +262,6 @@ std::u16string utf16(std::string_view s) {
       break;
     }
   }
-  return out;
 }
 
 std::string utf8(std::u16string_view text) {

@@ -155,6 +155,7 @@ struct DictOptions {
   std::optional<bool> extendedHeader;     // default: from 616 (required there)
   bool fastTables = true;                 // write "Tfst" for every coded tree that allows one
   uint32_t quickDensity = 32;             // one quick-access entry every N words (grown to fit)
+  uint32_t denseDensity = 16;             // a dense sample point ("Qsub", "Isub") every N items; 0 none
   LengthMode lengths = LengthMode::kAll;  // a translation passed over is skipped by its length
   uint32_t lengthAbove = 0;               // kAbove: translation bodies longer than this many bits
   uint32_t longKindThreshold = 0;         // kind strings at least this long carry a jump field; 0 none

@@ -99,10 +99,10 @@ struct Sample {
   std::u16string units;  // Unicode: up to 8 units
   size_t storedLength;   // bytes of the word the decoder gets back from it
 };
-Sample sampleText(bool unicode, const std::string &stored, const std::u16string &wide) {
+Sample sampleText(bool unicode, std::string_view stored) {
   Sample s;
   if (unicode) {
-    s.units = wide.substr(0, fmt::quick::kTextUnits);
+    s.units = utf16(stored).substr(0, fmt::quick::kTextUnits);
     s.storedLength = utf8(s.units).size();
   } else {
     s.bytes = stored.substr(0, 8);
@@ -111,31 +111,23 @@ Sample sampleText(bool unicode, const std::string &stored, const std::u16string 
   return s;
 }
 
+// Whether the dense key of word j sorts after word j - 1, as the decoder
+// compares them.
+bool denseKeyAfter(const Prepared &d, size_t j) {
+  const std::string key = DenseIndex::keyOf(d.words[j].stored, d.unicode);
+  if (d.unicode) return wideCompare(d, utf16(key), utf16(d.words[j - 1].stored)) > 0;
+  return StrCMP(reinterpret_cast<const uint8_t *>(key.c_str()),
+                reinterpret_cast<const uint8_t *>(d.words[j - 1].stored.data()), d.byteTable.data()) > 0;
+}
+
 // Bytes of b shared with a, cut to a character start in UTF-8 text and to at most cap.
-size_t sharedPrefix(const std::string &a, const std::string &b, bool chars, size_t cap) {
+size_t sharedPrefix(std::string_view a, std::string_view b, bool chars, size_t cap) {
   size_t k = 0;
   const size_t n = std::min({a.size(), b.size(), cap});
   while (k < n && a[k] == b[k]) ++k;
   if (chars)
     while (k > 0 && k < b.size() && (uint8_t(b[k]) & 0xC0) == 0x80) --k;
   return k;
-}
-
-// Chooses sample points about every `density` items: item 0, and later an
-// item only when its entry text sorts after the item before it, so a search
-// that stops at an entry equal to its text misses no earlier item.
-template <class Less>
-std::vector<size_t> samplePoints(size_t count, size_t density, Less sortsAfterPrevious) {
-  std::vector<size_t> points;
-  for (size_t target = 0; target < count; target += density) {
-    const size_t end = std::min(count, target + density);
-    for (size_t j = target; j < end; ++j)
-      if (j == 0 || sortsAfterPrevious(j)) {
-        points.push_back(j);
-        break;
-      }
-  }
-  return points;
 }
 
 size_t growDensity(size_t density, size_t count, size_t maxEntries, const char *what,
@@ -219,12 +211,18 @@ bool encodeSecondary(const Prepared &d, const DictOptions &opt, Encoded &out, st
   const std::vector<size_t> points = samplePoints(items.size(), density, [&](size_t j) {
     return wideCompare(d, items[j].wide.substr(0, 8), items[j - 1].wide) > 0;
   });
+  DenseIndex dense;
+  dense.choose(items.size(), opt.denseDensity, [&](size_t j) {
+    return wideCompare(d, utf16(DenseIndex::keyOf(items[j].text, true)), items[j - 1].wide) > 0;
+  });
   std::vector<size_t> shared(items.size(), 0);
   TreeTexts prefixCounts(false), textCounts(true);
   for (size_t i = 0, p = 0; i < items.size(); ++i) {
     const bool sampled = p < points.size() && points[p] == i;
     if (sampled) ++p;
-    const size_t cap = std::min(kMaxShared, sampled ? utf8(items[i].wide.substr(0, 8)).size() : kMaxShared);
+    const size_t cap = dense.capShared(
+        i, std::min(kMaxShared, sampled ? utf8(items[i].wide.substr(0, 8)).size() : kMaxShared),
+        DenseIndex::keyOf(items[i].text, true));
     shared[i] = i ? sharedPrefix(items[i - 1].text, items[i].text, true, cap) : 0;
     prefixCounts.addSymbol(std::string{char(shared[i] + 1), '\0'});
     textCounts.addText(std::string_view(items[i].text).substr(shared[i]));
@@ -242,6 +240,11 @@ bool encodeSecondary(const Prepared &d, const DictOptions &opt, Encoded &out, st
   const unsigned countBits = bitsFor(maxCount);
   uint32_t firstValue = 0;
   for (size_t i = 0, p = 0; i < items.size(); ++i) {
+    if (dense.isPoint(i)) {
+      uint32_t addr;
+      if (!address(texts.bitCount(), addr, why)) return false;
+      dense.add(uint32_t(i), firstValue, addr, DenseIndex::keyOf(items[i].text, true));
+    }
     if (p < points.size() && points[p] == i) {
       ++p;
       uint32_t addr;
@@ -258,6 +261,7 @@ bool encodeSecondary(const Prepared &d, const DictOptions &opt, Encoded &out, st
     firstValue += uint32_t(items[i].values.size());
   }
   out.resources.push_back({fmt::kIqat, 0, quick});
+  dense.write(fmt::kIsub, fmt::dense::entrySize(true, opt.version), points, 0, out.resources);
   out.resources.push_back({fmt::kIttr, 0, textTree.resource});
   out.resources.push_back({fmt::kIsht, 0, prefixTree.resource});
   if (!addPages(out.resources, fmt::kIcka, texts.bytes(), why) ||
@@ -399,6 +403,10 @@ bool encodeMeta(const Prepared &d, Encoded &out, std::string &why) {
 
 // Entries of one unit of parallel work.
 constexpr size_t kChunk = 2048;
+// Passes that gather texts for the trees take at most this many units,
+// each holding counts for every tree: for ten million entries a unit a
+// kChunk held a quarter of a gigabyte of them.
+constexpr size_t kTextUnits = 256;
 // A sample of entries (every one when there are fewer) is what the symbols
 // are chosen from: enough text for the choice to settle, and a choice that
 // costs no more for ten million words than for a quarter of a million.
@@ -467,13 +475,14 @@ bool encodeDictionary(const Prepared &d, const Prepared *pair, const DictOptions
   out.wordCount = uint32_t(n);
   out.linkIndexBits = bitsFor(std::max<size_t>({n, pair ? pair->words.size() : 0, 1}) - 1);
   const size_t chunks = chunkCount(n, kChunk);
+  const size_t textChunk = std::max(kChunk, (n + kTextUnits - 1) / kTextUnits);
   const size_t stride = (n + kSampleEntries - 1) / kSampleEntries;
   StageProgress progress(opt, "encode", n);
   FirstFailure failure;
 
   // The texts of the kind strings and of each coded style.
-  std::vector<TranslationTexts> parts(chunks);
-  forChunks(opt, n, kChunk, [&](size_t c, size_t begin, size_t end) {
+  std::vector<TranslationTexts> parts(chunkCount(n, textChunk));
+  forChunks(opt, n, textChunk, [&](size_t c, size_t begin, size_t end) {
     TranslationTexts &t = parts[c];
     for (const auto &[number, st] : d.styles)
       if (st.kind == StyleKind::kCoded) t.styles.emplace(number, TreeTexts(d.unicode));
@@ -627,24 +636,28 @@ bool encodeDictionary(const Prepared &d, const Prepared *pair, const DictOptions
   const size_t density =
       growDensity(opt.quickDensity, n, (kMaxResource - fmt::kQuickCountSize) / entrySize, "quick-access", summary);
   const std::vector<size_t> points = samplePoints(n, density, [&](size_t j) {
-    const Sample s = sampleText(d.unicode, d.words[j].stored, d.words[j].wide);
-    if (d.unicode) return wideCompare(d, s.units, d.words[j - 1].wide) > 0;
+    const Sample s = sampleText(d.unicode, d.words[j].stored);
+    if (d.unicode) return wideCompare(d, s.units, utf16(d.words[j - 1].stored)) > 0;
     return StrCMP(reinterpret_cast<const uint8_t *>(s.bytes.c_str()),
-                  reinterpret_cast<const uint8_t *>(d.words[j - 1].stored.c_str()), d.byteTable.data()) > 0;
+                  reinterpret_cast<const uint8_t *>(d.words[j - 1].stored.data()), d.byteTable.data()) > 0;
   });
   std::vector<uint8_t> isPoint(n, 0);
   for (size_t p : points) isPoint[p] = 1;
+  DenseIndex dense;
+  dense.choose(n, opt.denseDensity, [&](size_t j) { return denseKeyAfter(d, j); });
   std::vector<uint8_t> shared(n, 0);
   TreeTexts prefixTexts(false), wordTexts(d.unicode);
   {
-    std::vector<std::pair<TreeTexts, TreeTexts>> wordParts(chunks, {TreeTexts(false), TreeTexts(d.unicode)});
-    forChunks(opt, n, kChunk, [&](size_t c, size_t begin, size_t end) {
+    std::vector<std::pair<TreeTexts, TreeTexts>> wordParts(chunkCount(n, textChunk),
+                                                           {TreeTexts(false), TreeTexts(d.unicode)});
+    forChunks(opt, n, textChunk, [&](size_t c, size_t begin, size_t end) {
       auto &[prefixes, suffixes] = wordParts[c];
       std::string text;
       for (size_t i = begin; i < end; ++i) {
         const PreparedWord &w = d.words[i];
-        const size_t cap =
-            isPoint[i] ? std::min(kMaxShared, sampleText(d.unicode, w.stored, w.wide).storedLength) : kMaxShared;
+        size_t cap =
+            isPoint[i] ? std::min(kMaxShared, sampleText(d.unicode, w.stored).storedLength) : kMaxShared;
+        if (dense.isPoint(i)) cap = dense.capShared(i, cap, DenseIndex::keyOf(w.stored, d.unicode));
         shared[i] = uint8_t(i ? sharedPrefix(d.words[i - 1].stored, w.stored, d.unicode, cap) : 0);
         prefixes.addSymbol(std::string{char(shared[i] + 1), '\0'});
         text.assign(w.stored, shared[i]);
@@ -685,6 +698,12 @@ bool encodeDictionary(const Prepared &d, const Prepared *pair, const DictOptions
     ChunkRecords &r = records[c];
     uint64_t wordAt = 0, bodyAt = 0;
     for (size_t k = 0, i = c * kChunk; k < r.bodyBits.size(); ++k, ++i) {
+      if (dense.isPoint(i)) {
+        uint32_t articleAddress, wordAddress;
+        if (!address(articles.bitCount(), articleAddress, why) || !address(words.bitCount(), wordAddress, why))
+          return false;
+        dense.add(uint32_t(i), articleAddress, wordAddress, DenseIndex::keyOf(d.words[i].stored, d.unicode));
+      }
       if (isPoint[i]) {
         uint32_t articleAddress, wordAddress;
         if (!address(articles.bitCount(), articleAddress, why) || !address(words.bitCount(), wordAddress, why))
@@ -692,7 +711,7 @@ bool encodeDictionary(const Prepared &d, const Prepared *pair, const DictOptions
         putBe32(quick, uint32_t(i));
         putBe32(quick, articleAddress);
         if (wordStream || d.unicode) putBe32(quick, wordAddress);
-        const Sample s = sampleText(d.unicode, d.words[i].stored, d.words[i].wide);
+        const Sample s = sampleText(d.unicode, d.words[i].stored);
         if (d.unicode) {
           for (size_t u = 0; u < fmt::quick::kTextUnits; ++u) putLe16(quick, u < s.units.size() ? s.units[u] : 0);
         } else {
@@ -713,6 +732,9 @@ bool encodeDictionary(const Prepared &d, const Prepared *pair, const DictOptions
 
   std::vector<Resource> &res = out.resources;
   res.push_back({fmt::kQidx, 0, quick});
+  const bool allLengths = std::find(flagged.begin(), flagged.end(), 0) == flagged.end();
+  dense.write(fmt::kQsub, fmt::dense::entrySize(false, opt.version), points, allLengths ? fmt::dense::kAllLengths : 0,
+              res);
   for (unsigned t = 0; t < d.treeCount; ++t) res.push_back({fmt::kTree, t, treeRes[t]});
   size_t fastCount = 0;
   for (unsigned t = 0; t < d.treeCount; ++t)
@@ -721,11 +743,14 @@ bool encodeDictionary(const Prepared &d, const Prepared *pair, const DictOptions
     return false;
 
   Bytes symb(d.unicode ? fmt::kSymbolsUnicodeBytes : fmt::kSymbolsBytes, 0);
+  std::u16string units;
   for (const PreparedWord &w : d.words) {
-    if (d.unicode)
-      for (char16_t u : w.wide) symb[u / 8] |= uint8_t(1 << (u % 8));
-    else
+    if (d.unicode) {
+      utf16Into(w.stored, units);
+      for (char16_t u : units) symb[u / 8] |= uint8_t(1 << (u % 8));
+    } else {
       for (char c : w.stored) symb[uint8_t(c)] = 1;
+    }
   }
   res.push_back({fmt::kSymb, 0, symb});
   if (d.unicode) {

@@ -96,7 +96,8 @@ std::string checkText(std::string_view text) {
       if ((uint8_t(text[i + k]) & 0xC0) != 0x80) return "invalid UTF-8 at byte " + std::to_string(i);
     if (n == 3 && ((c == 0xE0 && uint8_t(text[i + 1]) < 0xA0) || (c == 0xED && uint8_t(text[i + 1]) >= 0xA0)))
       return "invalid UTF-8 at byte " + std::to_string(i);
-    if (n == 4) return "a character beyond U+FFFF at byte " + std::to_string(i);
+    if (n == 4 && ((c == 0xF0 && uint8_t(text[i + 1]) < 0x90) || (c == 0xF4 && uint8_t(text[i + 1]) >= 0x90)))
+      return "invalid UTF-8 at byte " + std::to_string(i);
     i += n;
   }
   return "";
@@ -235,7 +236,11 @@ void tableArticles(dictc::DictSource &s) {
   s.punctuationIgnorable = true;
   s.styles = importStyles();
   for (dictc::DictEntry &e : s.entries) {
+    // Room made once: a large table holds millions of these vectors.
+    size_t count = 1 + e.word.size() / 255;  // the headword line, and each column with its line break
+    for (const DictPiece &p : e.pieces) count += 2 + p.text.size() / 255;
     std::vector<DictPiece> pieces = detail::headwordLine(e.word);
+    pieces.reserve(count);
     for (size_t i = 0; i < e.pieces.size(); ++i) {
       if (i > 0) detail::appendText(pieces, kPlain, "\n");
       detail::appendText(pieces, kTranslation, e.pieces[i].text);

@@ -126,7 +126,7 @@ void appendText(std::vector<trvtools::dictc::DictPiece> &pieces, unsigned style,
 // The line an article opens with, as a dictd article's first line does: the
 // headword (style kHeadword) and a line break.
 std::vector<trvtools::dictc::DictPiece> headwordLine(std::string_view word);
-// Empty when the text is usable UTF-8 of the Basic Multilingual Plane, else why not.
+// Empty when the text is well-formed UTF-8, else why not.
 std::string checkText(std::string_view text);
 // Empty when the text can be a headword, else why not.
 std::string checkWord(std::string_view word);

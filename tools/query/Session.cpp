@@ -6,6 +6,7 @@
 #include "tarvik/locale.h"
 #include "tarvik/merge.h"
 #include "tools/dictimport/DictImport.h"
+#include "tools/query/BaseForms.h"
 #include "tools/query/CatalogueImpl.h"
 #include "tools/query/Engine.h"
 #include "tools/query/Text.h"
@@ -52,16 +53,26 @@ std::string Article::text() const {
 const char *styleName(int32_t style) {
   using namespace trvtools::dictimport;
   switch (style) {
-    case kHeadword: return "headword";
-    case kPronunciation: return "pronunciation";
-    case kPartOfSpeech: return "part-of-speech";
-    case kSenseNumber: return "sense";
-    case kExample: return "example";
-    case kNote: return "note";
-    case kLabel: return "label";
-    case kLink: return "link";
-    case kPairLink: return "pair-link";
-    default: return "text";
+    case kHeadword:
+      return "headword";
+    case kPronunciation:
+      return "pronunciation";
+    case kPartOfSpeech:
+      return "part-of-speech";
+    case kSenseNumber:
+      return "sense";
+    case kExample:
+      return "example";
+    case kNote:
+      return "note";
+    case kLabel:
+      return "label";
+    case kLink:
+      return "link";
+    case kPairLink:
+      return "pair-link";
+    default:
+      return "text";
   }
 }
 
@@ -132,6 +143,17 @@ struct Session::Impl {
   }
 
   Status memberDefine(int d, const std::u16string &q, std::vector<Article> &main, std::vector<Article> &other);
+  // The base forms of word in the part's language, the word itself left out
+  // unless `itself`.
+  std::vector<std::string> baseForms(const Part &part, std::string_view word, bool itself) const {
+    const BaseForms *b = BaseForms::of(info(part.members[0]).language);
+    std::vector<std::string> forms = b ? b->stems(word) : std::vector<std::string>{};
+    if (!itself) std::erase(forms, std::string(word));
+    return forms;
+  }
+  Status baseFormDefine(const Part &part, std::string_view word, std::vector<Article> &main, std::vector<Article> &other);
+  Status matchBaseForms(const std::vector<Part> &parts, std::string_view query, const MatchOptions &options,
+                        MatchList &out);
   Status collect(const Part &part, const Pattern::Parsed &parsed, size_t want, std::vector<Match> &out, bool &more);
   Status listMerged(const Part &part, std::optional<std::string_view> from, int32_t number, size_t count,
                     std::vector<ListedWord> &out);
@@ -202,6 +224,31 @@ Status Session::Impl::memberDefine(int d, const std::u16string &q, std::vector<A
   return {};
 }
 
+Status Session::Impl::baseFormDefine(const Part &part, std::string_view word, std::vector<Article> &main,
+                                     std::vector<Article> &other) {
+  for (const std::string &form : baseForms(part, word, false)) {
+    std::u16string f;
+    if (!toUnits(form, f)) continue;
+    const size_t mainBefore = main.size(), otherBefore = other.size();
+    for (const int d : part.members)
+      if (Status s = memberDefine(d, f, main, other); !s.ok()) return s;
+    for (std::vector<Article> *list : {&main, &other})
+      for (size_t k = list == &main ? mainBefore : otherBefore; k < list->size(); ++k) {
+        Article &a = (*list)[k];
+        // Base forms that collate alike ("hund", "Hund") reach the same article once.
+        const bool again = std::any_of(list->begin(), list->begin() + ptrdiff_t(k), [&](const Article &b) {
+          return b.dictionary == a.dictionary && b.headword == a.headword && b.pieces.size() == a.pieces.size() &&
+                 b.text() == a.text();
+        });
+        a.reach = Reach::kBaseForm;
+        a.via = again ? std::string() : form;
+      }
+    for (std::vector<Article> *list : {&main, &other})
+      std::erase_if(*list, [](const Article &a) { return a.reach == Reach::kBaseForm && a.via.empty(); });
+  }
+  return {};
+}
+
 Status Session::define(const Scope &scope, std::string_view word, size_t limit, Definition &out) {
   out = {};
   std::u16string q;
@@ -214,6 +261,8 @@ Status Session::define(const Scope &scope, std::string_view word, size_t limit, 
     std::vector<Article> main, other;
     for (const int d : part.members)
       if (Status s = impl_->memberDefine(d, q, main, other); !s.ok()) return s;
+    if (main.empty() && other.empty())
+      if (Status s = impl_->baseFormDefine(part, word, main, other); !s.ok()) return s;
     // Each headword once, its articles dictionary by dictionary: the
     // collation's equals in list order, the headwords written as the query
     // first; those of other forms in the order the forms lead to them.
@@ -316,11 +365,40 @@ Status Session::Impl::collect(const Part &part, const Pattern::Parsed &parsed, s
   return {};
 }
 
+Status Session::Impl::matchBaseForms(const std::vector<Part> &parts, std::string_view query,
+                                     const MatchOptions &options, MatchList &out) {
+  for (const Part &part : parts)
+    for (const std::string &form : baseForms(part, query, true)) {
+      Pattern::Parsed parsed;
+      std::u16string f;
+      if (!toUnits(form, f) || !Pattern::parse(Strategy::kExact, f, {}, parsed).ok()) continue;
+      std::vector<Match> found;
+      bool more = false;
+      if (Status s = collect(part, parsed, SIZE_MAX, found, more); !s.ok()) return s;
+      for (Match &m : found) {
+        const bool again = std::any_of(out.matches.begin(), out.matches.end(),
+                                       [&](const Match &x) { return x.group == m.group && x.word == m.word; });
+        if (again) continue;
+        if (out.matches.size() == options.limit) {
+          out.truncated = true;
+          return {};
+        }
+        out.matches.push_back(std::move(m));
+      }
+    }
+  return {};
+}
+
 Status Session::match(const Scope &scope, Strategy strategy, std::string_view query, const MatchOptions &options,
                       MatchList &out) {
   out = {};
   std::u16string q;
   if (!toUnits(query, q)) return badQuery("the query", query, "is not UTF-8 text");
+  if (strategy == Strategy::kBaseForm) {
+    std::vector<Part> parts;
+    if (Status s = impl_->parts(scope, parts); !s.ok()) return s;
+    return impl_->matchBaseForms(parts, query, options, out);
+  }
   Pattern::Parsed parsed;
   if (Status s = Pattern::parse(strategy, q, options, parsed); !s.ok())
     return badQuery("the query", query, s.message.empty() ? "cannot be asked" : "is " + s.message);
@@ -338,7 +416,8 @@ Status Session::match(const Scope &scope, Strategy strategy, std::string_view qu
     if (Status s = impl_->collect(part, parsed, want - out.matches.size(), out.matches, more); !s.ok()) return s;
     out.truncated = out.truncated || more;
   }
-  if (parsed.skip > 0) out.matches.erase(out.matches.begin(), out.matches.begin() + ptrdiff_t(std::min(parsed.skip, out.matches.size())));
+  if (parsed.skip > 0)
+    out.matches.erase(out.matches.begin(), out.matches.begin() + ptrdiff_t(std::min(parsed.skip, out.matches.size())));
   return {};
 }
 
@@ -448,8 +527,8 @@ Status Session::listOtherForms(int dictionary, std::optional<std::string_view> f
       return impl_->engineFailure(dictionary, "secondary search", code);
   } else if (number >= total && (number > 0 || total > 0)) {
     return {Fault::kOutOfRange, 0,
-            impl_->info(dictionary).file + " has " + std::to_string(total) +
-                " secondary items: there is no item " + std::to_string(number)};
+            impl_->info(dictionary).file + " has " + std::to_string(total) + " secondary items: there is no item " +
+                std::to_string(number)};
   }
   std::u16string text, word;
   std::vector<int32_t> words;
@@ -518,7 +597,8 @@ Status Session::describe(int dictionary, Description &out) {
   for (const auto &n : kNames) out.names.emplace_back(n.label, o->headerString(n.kind));
   for (int32_t n = 0; n < ctx->infoCount; ++n) {
     InfoText t;
-    if (const int code = o->infoText(n, t)) return impl_->engineFailure(dictionary, "information " + std::to_string(n), code);
+    if (const int code = o->infoText(n, t))
+      return impl_->engineFailure(dictionary, "information " + std::to_string(n), code);
     out.infoTexts.push_back(std::move(t));
   }
   return {};

@@ -1,5 +1,7 @@
 #include "tools/tarvik/WavCollector.h"
 
+#include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <new>
 
@@ -38,6 +40,14 @@ int16_t WavCollector::add(const int16_t *samples, int16_t byteCount, int16_t sam
   trv::sound::format::putWavHeader(image_.data(), rate, uint32_t(image_.size() - kHeaderSize));
   complete_ = true;
   return 0;
+}
+
+bool WavCollector::silent() const {
+  constexpr int kSilencePeak = 32;
+  int peak = 0;
+  for (size_t at = kHeaderSize; at + 1 < image_.size(); at += 2)
+    peak = std::max(peak, std::abs(int(int16_t(uint16_t(image_[at] | image_[at + 1] << 8)))));
+  return peak <= kSilencePeak;
 }
 
 }  // namespace tarvik

@@ -20,6 +20,10 @@ class WavCollector {
   bool complete() const { return complete_; }
   // The whole file: header and samples.
   const std::vector<uint8_t> &image() const { return image_; }
+  // Whether the recording is silence: no samples, or a peak far below any
+  // speech (about -60 dB of full scale), as a recording whose bytes were
+  // lost (zeros where a base was cut or wiped) decodes.
+  bool silent() const;
 
  private:
   int16_t add(const int16_t *samples, int16_t byteCount, int16_t sampleRate, bool last);

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -122,6 +123,17 @@ int runBuild(const Args &args) {
   if (args.has("unicode") && args.has("code-page")) throw UsageError("give either --unicode or --code-page");
   const bool pair = ops.size() == 2;
   if (!pair && args.has("pair-id")) throw UsageError("--pair-id needs a second INPUT");
+  for (const std::string &input : ops) {
+    std::error_code ec;
+    if (std::filesystem::is_directory(input, ec))
+      throw Failure("INPUT '" + input + "' is a folder: give a dictionary's file (NAME.index, NAME.ifo, NAME.tsv or "
+                    "JSON Lines)");
+    // A dictd index names only its key lines: its text lies beside it.
+    if (input.ends_with(".index") && std::filesystem::exists(input, ec) && imp::inputFiles(input).size() < 2) {
+      const std::string base = input.substr(0, input.size() - 6);
+      throw Failure("'" + input + "' has no text beside it: neither " + base + ".dict.dz nor " + base + ".dict");
+    }
+  }
 
   std::string folder = ".", id;
   if (auto o = args.value("output")) {
@@ -143,6 +155,10 @@ int runBuild(const Args &args) {
   struct stat st {};
   const bool folderExists = stat(folder.c_str(), &st) == 0;
   if (folderExists && !S_ISDIR(st.st_mode)) throw Failure("the output folder '" + folder + "' is not a folder");
+  if (!folderExists && errno == ENOTDIR)
+    for (size_t at = folder.find('/', 1); at != std::string::npos; at = folder.find('/', at + 1))
+      if (stat(folder.substr(0, at).c_str(), &st) == 0 && !S_ISDIR(st.st_mode))
+        throw Failure("the output folder '" + folder + "' cannot be made: '" + folder.substr(0, at) + "' is a file");
   if (folderExists && access(folder.c_str(), W_OK) != 0)
     throw Failure("the output folder '" + folder + "' cannot be written");
   std::string pairId;

@@ -121,18 +121,10 @@ std::vector<uint8_t> decode(SoundBase &base, const std::string *word, int32_t nu
   }
   if (code != 0) throwCode("cannot say " + what, code);
   if (!wav.complete()) throw Failure("cannot say " + what + ": the recording did not end");
-  // A recording whose bytes are lost (zeros where a base was cut or wiped)
-  // decodes to no samples or to near silence, a peak far below any speech.
-  const std::vector<uint8_t> &image = wav.image();
-  constexpr size_t kHeader = 44;
-  constexpr int kSilencePeak = 32;  // about -60 dB of full scale
-  int peak = 0;
-  for (size_t at = kHeader; at + 1 < image.size(); at += 2)
-    peak = std::max(peak, std::abs(int(int16_t(uint16_t(image[at] | image[at + 1] << 8)))));
-  if (peak <= kSilencePeak)
+  if (wav.silent())
     throw StatusFailure(kStatusDamaged, "the recording of " + what + " in '" + base.path().file() +
                                             "' decodes to nothing (damaged base)");
-  return image;
+  return wav.image();
 }
 
 bool isFolderOutput(const std::string &output) {

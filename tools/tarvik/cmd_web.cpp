@@ -24,6 +24,7 @@ int runWeb(const Args &args) {
   if (auto v = args.value("timeout")) o.timeout = std::chrono::seconds(parseNumber(*v, 1, 3600, "--timeout"));
   web::HandlerOptions h;
   if (auto v = args.value("max-results")) h.maxResults = size_t(parseNumber(*v, 1, 100000, "--max-results"));
+  h.loopbackHostsOnly = web::isLoopback(o.address);
 
   web::Shelf shelf;
   for (const std::string &folder : ops) check(shelf.addFolder(folder));

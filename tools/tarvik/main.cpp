@@ -74,7 +74,11 @@ constexpr const char *kTopHelp =
 #endif
     "\n"
     "'tarvik sound --help' lists the sound commands, 'tarvik dict --help' the\n"
-    "dictionary commands.\n";
+    "dictionary commands.\n"
+#ifdef TARVIK_WEB
+    "'tarvik web --help' describes the web page and its API.\n"
+#endif
+    ;
 
 int usage(const std::string &who, const std::string &what, const std::string &helpCommand) {
   std::fprintf(stderr, "%s: %s (see '%s --help')\n", who.c_str(), what.c_str(), helpCommand.c_str());

@@ -9,7 +9,17 @@ _tarvik() {
   command=${COMP_WORDS[2]}
 
   if ((COMP_CWORD == 1)); then
-    COMPREPLY=($(compgen -W "sound dict --help --version" -- "$cur"))
+    COMPREPLY=($(compgen -W "sound dict web --help --version" -- "$cur"))
+    return
+  fi
+  # web takes options and folders from its first word on.
+  if [[ $area == web ]]; then
+    if [[ $cur == -* ]]; then
+      COMPREPLY=($(compgen -W "-l --listen -p --port --threads --timeout --max-results --help" -- "$cur"))
+    else
+      COMPREPLY=($(compgen -d -- "$cur"))
+      compopt -o filenames 2>/dev/null
+    fi
     return
   fi
   if ((COMP_CWORD == 2)); then

@@ -1,6 +1,7 @@
 // One request in, one response out: the checks every request passes, the
 // page's files and the JSON API. The API's answers are the objects
 // `tarvik dict … --json` prints for the same question.
+#include <arpa/inet.h>
 #include <httplib.h>
 #include <strings.h>
 
@@ -52,6 +53,7 @@ const char *reasonOf(int status) {
     case 405: return "Method Not Allowed";
     case 413: return "Payload Too Large";
     case 414: return "URI Too Long";
+    case 421: return "Misdirected Request";
     case 431: return "Request Header Fields Too Large";
     case 500: return "Internal Server Error";
     case 503: return "Service Unavailable";
@@ -122,6 +124,7 @@ const char *reachName(query::Reach r) {
     case query::Reach::kExact: return "exact";
     case query::Reach::kCollation: return "collation";
     case query::Reach::kOtherForm: return "other-form";
+    case query::Reach::kBaseForm: return "base-form";
     default: return "other";
   }
 }
@@ -206,8 +209,8 @@ struct Handler::Impl {
   }
 
   // The URL of a word's recording in a base of `language`, null when none holds it.
-  json soundUrl(uint32_t language, const std::string &word) const {
-    if (shelf.findSound(language, word) < 0) return nullptr;
+  json soundUrl(uint32_t language, const std::string &word, const Readings &readings) const {
+    if (shelf.findSound(language, word, readings) < 0) return nullptr;
     return "/api/sound?lang=" + httplib::detail::encode_query_param(query::codeLetters(language)) +
            "&word=" + httplib::detail::encode_query_param(word);
   }
@@ -216,6 +219,25 @@ struct Handler::Impl {
 Handler::Handler(const Shelf &shelf, const HandlerOptions &options)
     : impl_(std::make_unique<Impl>(shelf, options)) {}
 Handler::~Handler() = default;
+
+bool isLoopback(std::string_view host) {
+  if (strcasecmp(std::string(host).c_str(), "localhost") == 0 || host == "::1") return true;
+  in_addr a{};
+  return inet_pton(AF_INET, std::string(host).c_str(), &a) == 1 && (ntohl(a.s_addr) >> 24) == 127;
+}
+
+namespace {
+
+// The host a Host field names, without its port ("[::1]:8080" gives "::1").
+std::string_view hostOf(std::string_view field) {
+  if (field.starts_with('[')) {
+    const size_t close = field.find(']');
+    return close == std::string_view::npos ? field : field.substr(1, close - 1);
+  }
+  return field.substr(0, field.find(':'));
+}
+
+}  // namespace
 
 Response Handler::handle(const Request &request) const {
   const std::string &target = request.target;
@@ -228,6 +250,11 @@ Response Handler::handle(const Request &request) const {
       r = failure(api, 414, "the request target is longer than " + std::to_string(kMaxTarget) + " bytes");
     } else if (request.headers.size() > kMaxHeaders) {
       r = failure(api, 431, "more than " + std::to_string(kMaxHeaders) + " header fields");
+    } else if (impl_->options.loopbackHostsOnly &&
+               std::any_of(request.headers.begin(), request.headers.end(), [](const auto &h) {
+                 return strcasecmp(h.first.c_str(), "Host") == 0 && !isLoopback(hostOf(h.second));
+               })) {
+      r = failure(api, 421, "this page answers to localhost only (it listens on loopback)");
     } else if (request.method != "GET" && request.method != "HEAD") {
       r = failure(api, 405, "only GET and HEAD are answered");
       r.headers.emplace_back("Allow", "GET, HEAD");
@@ -336,12 +363,12 @@ Response Handler::Impl::define(const Params &p) const {
   json articles = json::array(), about = json::array();
   for (const query::Article &a : d.articles) {
     const query::DictionaryInfo &info = catalogue.dictionaries()[size_t(a.dictionary)];
-    articles.push_back(trvtools::articleJson(catalogue, a));
+    articles.push_back(trvtools::articleJson(catalogue, a, *q));
     about.push_back({{"dictionary", info.id},
                      {"group", a.group},
                      {"language", query::codeLetters(info.language)},
                      {"reach", reachName(a.reach)},
-                     {"sound", soundUrl(info.language, a.headword)}});
+                     {"sound", soundUrl(info.language, a.headword, {&*session, a.group})}});
   }
   json answer = {{"query", *q}, {"articles", articles}, {"about", about}, {"truncated", d.truncated}};
   if (d.articles.empty()) {
@@ -401,18 +428,28 @@ Response Handler::Impl::sound(const Params &p) const {
     return failure(true, 400, "sound needs word=WORD and lang=LANGUAGE or base=ID");
   int b = -1;
   const std::vector<SoundBaseInfo> &sounds = shelf.sounds();
+  // A word in characters is read through a dictionary of the base's language.
+  auto session = sessions.take();
+  const auto readingsFor = [&](uint32_t language) {
+    for (size_t g = 0; g < catalogue.groups().size(); ++g)
+      if (catalogue.groups()[g].language == language) return Readings{&*session, int(g)};
+    return Readings{};
+  };
+  Readings readings;
   if (base != nullptr) {
     for (size_t i = 0; i < sounds.size() && b < 0; ++i)
       if (sounds[i].id == *base) b = int(i);
     if (b < 0) return failure(true, 404, "no sound base '" + query::shown(*base) + "'");
+    readings = readingsFor(sounds[size_t(b)].language);
   } else {
     uint32_t code = 0;
     for (size_t i = 0; i < lang->size() && i < 4; ++i) code |= uint32_t(uint8_t((*lang)[i])) << (8 * i);
-    if (lang->size() != 4 || (b = shelf.findSound(code, *word)) < 0)
+    readings = readingsFor(code);
+    if (lang->size() != 4 || (b = shelf.findSound(code, *word, readings)) < 0)
       return failure(true, 404, "no sound base of '" + query::shown(*lang) + "' holds '" + query::shown(*word) + "'");
   }
   std::vector<uint8_t> image;
-  if (const Status s = shelf.wav(b, *word, image); !s.ok()) {
+  if (const Status s = shelf.wav(b, *word, image, readings); !s.ok()) {
     if (s.fault == Fault::kDamaged) return failure(true, 500, "a sound base is damaged: " + s.message, true);
     return failure(true, s);
   }

@@ -1,7 +1,6 @@
 // The shelf: a folder's dictionaries go to the query layer's catalogue, its
 // sound bases are opened here, each with its own context and lock.
 #include <algorithm>
-#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <mutex>
@@ -10,6 +9,7 @@
 #include "tarvik/errors.h"
 #include "tarvik/sound.h"
 #include "tools/common/ResourceFile.h"
+#include "tools/pinyin/ChineseSound.h"
 #include "tools/query/Text.h"
 #include "tools/tarvik/WavCollector.h"
 #include "tools/web/Web.h"
@@ -32,10 +32,17 @@ struct SoundBase {
 };
 
 // A word as the base looks it up: UTF-16 units, zero-terminated, at most
-// the 63 the Java binding passes; empty when the text is not UTF-8.
-std::vector<uint16_t> soundUnits(std::string_view word) {
+// the 63 the Java binding passes; empty when the text is not UTF-8. A
+// Chinese base speaks syllables: pinyin as it stands, characters by their
+// reading in the dictionary given (as `tarvik sound say --dict` does).
+std::vector<uint16_t> soundUnits(std::string_view word, bool chinese, const Readings &readings) {
   std::u16string text;
-  if (word.empty() || word.find('\0') != std::string_view::npos || !query::toUnits(word, text)) return {};
+  if (word.empty() || word.find('\0') != std::string_view::npos) return {};
+  std::string why;
+  const trvtools::pinyin::ReadingDictionary dict{readings.session, query::Scope::group(readings.group)};
+  if (!(chinese && trvtools::pinyin::chineseSoundText(readings.session ? &dict : nullptr, word, text, why)) &&
+      !query::toUnits(word, text))
+    return {};
   std::vector<uint16_t> units(text.begin(), text.begin() + ptrdiff_t(std::min<size_t>(text.size(), TRV_SOUND_WORD_SIZE - 1)));
   units.push_back(0);
   return units;
@@ -131,22 +138,21 @@ Status Shelf::finish() {
   return s.catalogue.finish();
 }
 
-int Shelf::findSound(uint32_t language, std::string_view word) const {
-  const std::vector<uint16_t> units = soundUnits(word);
-  if (units.empty()) return -1;
+int Shelf::findSound(uint32_t language, std::string_view word, const Readings &readings) const {
   for (size_t i = 0; i < impl_->bases.size(); ++i) {
     SoundBase &b = *impl_->bases[i];
     if (b.info.language != language) continue;
+    const std::vector<uint16_t> units = soundUnits(word, b.info.chinese, readings);
     const std::lock_guard<std::mutex> hold(b.lock);
     if (findIn(b, units) >= 0) return int(i);
   }
   return -1;
 }
 
-Status Shelf::wav(int base, std::string_view word, std::vector<uint8_t> &out) const {
+Status Shelf::wav(int base, std::string_view word, std::vector<uint8_t> &out, const Readings &readings) const {
   if (base < 0 || size_t(base) >= impl_->bases.size()) return {Fault::kOutOfRange, 0, "no such sound base"};
   SoundBase &b = *impl_->bases[size_t(base)];
-  const std::vector<uint16_t> units = soundUnits(word);
+  const std::vector<uint16_t> units = soundUnits(word, b.info.chinese, readings);
   const std::lock_guard<std::mutex> hold(b.lock);
   const int32_t n = findIn(b, units);
   if (n < 0) return {Fault::kOutOfRange, 0, "'" + query::shown(word) + "' is not in " + b.info.file};
@@ -166,16 +172,8 @@ Status Shelf::wav(int base, std::string_view word, std::vector<uint8_t> &out) co
   if (code == kTrvErrNoMemory) return {Fault::kUnavailable, code, what + ": out of memory"};
   if (code != 0 || !wav.complete())
     return {Fault::kDamaged, code, what + " cannot be decoded (engine code " + std::to_string(code) + ")"};
-  // A recording whose bytes are lost decodes to no samples or near silence,
-  // a peak far below any speech (about -60 dB of full scale).
-  const std::vector<uint8_t> &image = wav.image();
-  constexpr size_t kHeader = 44;
-  constexpr int kSilencePeak = 32;
-  int peak = 0;
-  for (size_t at = kHeader; at + 1 < image.size(); at += 2)
-    peak = std::max(peak, std::abs(int(int16_t(uint16_t(image[at] | image[at + 1] << 8)))));
-  if (peak <= kSilencePeak) return {Fault::kDamaged, 0, what + " decodes to nothing (damaged base)"};
-  out = image;
+  if (wav.silent()) return {Fault::kDamaged, 0, what + " decodes to nothing (damaged base)"};
+  out = wav.image();
   return {};
 }
 

@@ -42,6 +42,13 @@ struct SoundBaseInfo {
   bool chinese = false;    // a base of pinyin syllables: words are split into them
 };
 
+// Where a Chinese base finds the reading of a word in characters: a session
+// and the group of a Chinese dictionary in it (none: pinyin only).
+struct Readings {
+  query::Session *session = nullptr;
+  int group = -1;
+};
+
 class Shelf {
  public:
   Shelf();
@@ -62,13 +69,14 @@ class Shelf {
   const std::vector<std::string> &problems() const;
 
   // The first sound base of `language` that holds `word` (as the base looks
-  // words up: case and punctuation aside), -1 when none does.
-  int findSound(uint32_t language, std::string_view word) const;
+  // words up: case and punctuation aside; in a Chinese base, pinyin with or
+  // without tones, or characters by their reading), -1 when none does.
+  int findSound(uint32_t language, std::string_view word, const Readings &readings = {}) const;
   // The recording of `word` in base `base` as a WAV file (a 44-byte header,
-  // 16-bit mono PCM), the bytes `tarvik sound say` writes. kOutOfRange when
-  // the base lacks the word, kDamaged when the base fails to decode it or it
-  // decodes to silence.
-  query::Status wav(int base, std::string_view word, std::vector<uint8_t> &out) const;
+  // 16-bit mono PCM), the bytes `tarvik sound say` writes (a Chinese word:
+  // its syllables in turn). kOutOfRange when the base lacks the word,
+  // kDamaged when the base fails to decode it or it decodes to silence.
+  query::Status wav(int base, std::string_view word, std::vector<uint8_t> &out, const Readings &readings = {}) const;
 
   struct Impl;
 
@@ -103,7 +111,15 @@ struct HandlerOptions {
   size_t maxResults = 100;   // completions and matches in one answer (a request asks for fewer)
   size_t maxArticles = 200;  // articles of one define
   size_t suggestions = 8;    // "did you mean" words when a define finds nothing
+  // Answer only requests whose Host names this machine's loopback
+  // (localhost, 127.0.0.0/8, [::1]): a page of another site that rebinds its
+  // name to 127.0.0.1 then cannot read the API. Set when the server listens
+  // on loopback; a request without a Host field is not a browser's and passes.
+  bool loopbackHostsOnly = false;
 };
+
+// Whether an address or host name is this machine's loopback.
+bool isLoopback(std::string_view host);
 
 class Handler {
  public:

@@ -147,6 +147,7 @@
     const head = el('div', 'entry-head');
     head.append(el('h2', null, article.word), el('span', 'dict', article.dict));
     if (article.via !== undefined) head.append(el('span', 'via', 'through \u201C' + article.via + '\u201D'));
+    if (article.baseFormOf !== undefined) head.append(el('span', 'via', 'base form of \u201C' + article.baseFormOf + '\u201D'));
     if (about && about.sound) head.append(sayButton(about.sound, article.word));
     section.append(head);
     const text = el('div', 'article');
