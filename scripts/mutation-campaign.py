@@ -26,6 +26,7 @@ import argparse
 import os
 import re
 import shutil
+import signal
 import subprocess
 import sys
 import tempfile
@@ -76,16 +77,31 @@ def parse(path):
 
 
 def run(cmd, cwd, timeout, log):
+    """The command's status; None when it ran past timeout (it and every
+    process it started are then killed: a hanging test is a caught mutant)."""
     with open(log, "a") as out:
         out.write("\n$ " + " ".join(cmd) + "\n")
         out.flush()
+        p = subprocess.Popen(cmd, cwd=cwd, stdout=out, stderr=subprocess.STDOUT, start_new_session=True)
         try:
-            return subprocess.run(cmd, cwd=cwd, stdout=out, stderr=subprocess.STDOUT, timeout=timeout).returncode
+            return p.wait(timeout=timeout)
         except subprocess.TimeoutExpired:
+            os.killpg(p.pid, signal.SIGKILL)
+            p.wait()
             return None
+        except BaseException:
+            os.killpg(p.pid, signal.SIGKILL)
+            p.wait()
+            raise
+
+
+def stop(signum, frame):
+    raise KeyboardInterrupt  # the scratch tree goes, and the build and tests running with it
 
 
 def main():
+    # A run in the background ignores SIGINT: SIGTERM stops it as cleanly.
+    signal.signal(signal.SIGTERM, stop)
     ap = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
     ap.add_argument("--list", default=os.path.join(ROOT, "scripts", "mutants.txt"))
     ap.add_argument("--jobs", type=int, default=8)

@@ -20,6 +20,7 @@ parts=(
   "dictserve/dictserve_load_test"             # 64 clients at once on the FreeDict pair
   "query/query_test:*Threads*"                # sessions on many threads sharing one catalogue
   "dictimport/dictimport_test:*Pair*"         # a pair's two inputs read on two threads
+  "dictc/dictc_test:DictSymbols.SameBytesWhateverTheThreads"  # the compiler's stages shared among threads
   "soundbase/soundbase_test:-*BoundedMemory*" # recordings encoded on every core (memory is the sanitizer's)
   "web/web_test:WebServer.* tests/web/web_make_data tools/tarvik/tarvik test-data/web"  # the web server, 64 clients
   "queryindex/queryindex_test:*ManyThreads*"  # sessions on four threads build and share one list index

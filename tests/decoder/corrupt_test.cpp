@@ -48,6 +48,17 @@ TEST(DecoderCorrupt, RefusedAtOpen) {
       {"word tree is a link tree", [&](Dict &d) { d.bytes(TREE, 0)[11] = 0; }, kTrvErrDictBadTree},
       {"secondary tree out of its area", [&](Dict &d) { d.bytes(fourcc("Ittr"))[85] = 0xFF; }, kTrvErrDictBadTree},
       {"fast entry past the records", [&](Dict &d) { d.bytes(Tfst, 0)[2] = 0xFF; }, kTrvErrDictBadFastTable},
+      {"fast entry at the record count",
+       [&](Dict &d) {
+         Bytes &t = d.bytes(Tfst, 0);
+         const size_t records = (t.size() - 1024) / 12;
+         for (size_t i = 0; i < 256; ++i)
+           if (t[4 * i + 1] & 0x80) {  // a complete entry: word 2 is its record
+             t[4 * i + 2] = uint8_t(records), t[4 * i + 3] = uint8_t(records >> 8);
+             break;
+           }
+       },
+       kTrvErrDictBadFastTable},
       {"fast range past the records", [&](Dict &d) { d.bytes(Tfst, 3)[0] = 0x00, d.bytes(Tfst, 3)[1] = 0x70; },
        kTrvErrDictBadFastTable},
       {"fast symbol past the tree", [&](Dict &d) { d.bytes(Tfst, 0)[1024 + 9] = 0xFF; }, kTrvErrDictBadFastTable},
@@ -131,6 +142,16 @@ TEST(DecoderCorrupt, FailsWhileDecoding) {
        },
        nullptr, kTrvErrDictTextOverflow},
       {"prefix past the previous word", [](Dict &d) { d.entries[1].shared = 7; }, nullptr, kTrvErrDictBadPrefix},
+      {"prefix one past the previous word", [](Dict &d) { d.entries[1].shared = 4; }, nullptr, kTrvErrDictBadPrefix},
+      {"word as long as its buffer", [](Dict &d) { d.entries[5].word = "f" + std::string(4095, 'o'); }, nullptr,
+       kTrvErrDictTextOverflow},
+      {"word one shorter than its buffer", [](Dict &d) { d.entries[5].word = "f" + std::string(4094, 'o'); }, nullptr,
+       0},
+      {"kind string names the tree after the last",
+       [](Dict &d) {
+         d.entries[2].pieces.push_back({6, ""});
+       },
+       nullptr, kTrvErrDictBadTreeNumber},
       {"prefix of zero", nullptr,
        [](Dict &d) {
          // The prefix tree's first symbol ("\x01\0") made "\0\0".
@@ -139,6 +160,20 @@ TEST(DecoderCorrupt, FailsWhileDecoding) {
            if (t[i] == 1 && t[i + 1] == 0) t[i] = 0;
        },
        kTrvErrDictBadPrefix},
+      {"link to a word longer than a piece",
+       [](Dict &d) {
+         d.trees.push_back(linkTree(1));
+         d.entries[5].word = "f" + std::string(255, 'o');
+         d.entries[4].pieces.push_back({6, "", 5});
+       },
+       nullptr, kTrvErrDictTextOverflow},
+      {"link to a word as long as a piece holds",
+       [](Dict &d) {
+         d.trees.push_back(linkTree(1));
+         d.entries[5].word = "f" + std::string(254, 'o');
+         d.entries[4].pieces.push_back({6, "", 5});
+       },
+       nullptr, 0},
       {"link past the word count",
        [](Dict &d) {
          d.trees.push_back(linkTree(1));

@@ -169,7 +169,8 @@ void addMeta(Dict &d, const std::vector<std::tuple<uint16_t, uint16_t, uint32_t>
 TEST(DecoderOpen, MetaItems) {
   Dict d = small();
   d.build();
-  addMeta(d, {{0, 1, 3}, {0, 4, 5}, {0, 0, 0xFFFFFFF0u}}, {Bytes{'x', 'a', 'b', 'c', 'd', 'e'}, Bytes{'f', 'g', 'h'}});
+  addMeta(d, {{0, 1, 3}, {0, 4, 5}, {0, 0, 0xFFFFFFF0u}, {0, 7, 1}},
+          {Bytes{'x', 'a', 'b', 'c', 'd', 'e'}, Bytes{'f', 'g', 'h'}});
   Opened o;
   ASSERT_EQ(o.open(d, nullptr, nullptr, false), 0);
   ResourceHandle res{};
@@ -188,7 +189,8 @@ TEST(DecoderOpen, MetaItems) {
     uint32_t type, number;
     int code;
   } kCases[] = {{"number 0", fourcc("IMG-"), 0, kTrvErrNoResource},
-                {"past the count", fourcc("IMG-"), 4, kTrvErrNoResource},
+                {"past the count", fourcc("IMG-"), 5, kTrvErrNoResource},
+                {"an offset one past its resource's end", fourcc("IMG-"), 4, kTrvErrDictBadMetaItem},
                 {"item 2 of 5 bytes", fourcc("IMG-"), 2, 0},
                 {"a claimed 4 GiB", fourcc("IMG-"), 3, kTrvErrDictBadMetaItem},
                 {"type not listed", fourcc("SND-"), 1, kTrvErrNoResource}};

@@ -83,6 +83,7 @@ TEST_F(DictdFiles, RefusesDamage) {
       {"book\tY\n", "b.index:1: expected headword, offset and length"},
       {"book\tY\tK\nhouse\ti!\tL\n", "b.index:2: offset or length is not a dictd number"},
       {"book\tY\tBA\n", "b.index:1: article lies past the end"},
+      {"house\ti\tM\n", "b.index:1: article lies past the end"},  // one byte past the last article's end
   };
   for (const Case &c : kCases) {
     writeFile(dir + "b.index", c.index);

@@ -143,4 +143,60 @@ TEST(ImportDamage, DataCutShortFailsTheImport) {
   }
 }
 
+// The limits of one entry at their edge: a StarDict field whose size runs
+// one byte past its article, a dictd article of exactly as many pieces as a
+// translation holds (20479) and of one more.
+TEST(ImportDamage, EntriesAtTheirLimits) {
+  trvtest::TempDir dir;
+  importtest::StarDictWriter star;
+  star.types = "Wm";  // a sized field, then text to the article's end
+  const std::string ifo = star.write(dir, "f", {{"fits", importtest::be(3, 4) + "abc" + "hi"},
+                                                {"over", importtest::be(6, 4) + "abc" + "hi"}});
+  std::string body(1, 'w');  // the headword line: one piece; each line after it two
+  for (int i = 0; i < 10239; ++i) body += "\nx";
+  const std::string index = trvtest::writeDictd(dir, "d", {{"w", body + "\n"}, {"v", "v\nx [y]" + body.substr(3) + "\n"}});
+  struct Case {
+    std::string input;
+    size_t entries;
+    std::vector<std::string> refused;
+  };
+  const Case kCases[] = {
+      {ifo, 1, {"f.idx:2: field 1 runs past the article"}},
+      {index, 1, {"d.index:1: 20480 pieces; a translation holds at most 20479"}},
+  };
+  for (const Case &c : kCases) {
+    DictSource s;
+    ImportReport report;
+    std::string error;
+    ASSERT_TRUE(importDictionary(c.input, {}, s, report, &error)) << error;
+    EXPECT_EQ(s.entries.size(), c.entries) << c.input;
+    EXPECT_EQ(report.refused, c.refused) << c.input;
+  }
+}
+
+// What the text checks take and refuse, at each edge of UTF-8 that the
+// engine can store: the shortest forms, the surrogates, the plane's end,
+// and a headword's length.
+TEST(ImportPieces, TextChecksAtTheirEdges) {
+  struct Case {
+    const char *name;
+    std::string text;
+    bool ok;
+  };
+  const Case kCases[] = {
+      {"U+0080, the first two-byte form", "\xC2\x80", true},
+      {"an overlong two-byte form", "\xC1\xBF", false},
+      {"U+0800, the first three-byte form", "\xE0\xA0\x80", true},
+      {"an overlong three-byte form", "\xE0\x9F\xBF", false},
+      {"U+D7FF, before the surrogates", "\xED\x9F\xBF", true},
+      {"U+D800, the first surrogate", "\xED\xA0\x80", false},
+      {"U+DFFF, the last surrogate", "\xED\xBF\xBF", false},
+      {"U+FFFF, the plane's last", "\xEF\xBF\xBF", true},
+      {"a sequence cut at the end", "a\xE2\x82", false},
+  };
+  for (const Case &c : kCases) EXPECT_EQ(detail::checkText(c.text).empty(), c.ok) << c.name;
+  EXPECT_EQ(detail::checkWord(std::string(1023, 'w')), "");
+  EXPECT_EQ(detail::checkWord(std::string(1024, 'w')), "a headword of 1024 bytes; at most 1023");
+}
+
 }  // namespace

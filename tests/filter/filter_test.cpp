@@ -304,6 +304,8 @@ TEST(Filters, JapaneseFromFreeDictSwitchesBetweenReadingsAndWrittenForms) {
     ASSERT_EQ(ExtractorDecodeNextWordW(&ctx, 2, &w), kTrvOk);
     EXPECT_EQ(+ctx.secondaryIndex, number);
   }
+  int32_t past = -1;
+  EXPECT_EQ(ExtractorQAGetItemIndex(&ctx, points, &past), kTrvErrIndexRange);
 
   // Kana again: back to the readings.
   ASSERT_EQ(ExtractorDoFilter(&ctx, p16(u"\u3042"), &changed), kTrvOk);

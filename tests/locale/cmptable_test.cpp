@@ -406,4 +406,23 @@ TEST(CompareTableFold, MergedTableOrdersBothDictionaries) {
   EXPECT_EQ(StrWCMP(u16(u"b"), u16(u"a"), bytes.data()), 1);
 }
 
+// The simple entries' count is 16 bits: a fold that would pass 65535 is
+// refused and leaves the table as it was; one that reaches it is made.
+TEST(CompareTableFold, InsertCharsStopsAtTheCountsLimit) {
+  CmpWideHeader h{};
+  h.headerLength = 20;
+  constexpr uint32_t kFull = 0xFFFE;
+  auto *simple = static_cast<CmpSimpleEntry *>(MemPtrNew(4 * kFull));
+  ASSERT_NE(simple, nullptr);
+  for (uint32_t i = 0; i < kFull; ++i) simple[i] = CmpSimpleEntry{uint16_t(i + 1), 1};
+  h.simpleCount = uint16_t(kFull);
+  const uint16_t units[] = {0xFFFF, 0};  // the two units the table lacks
+  EXPECT_EQ(CmpInsertCharsAfterMass(&h, &simple, nullptr, 1, units, 2, 0), kTrvErrCannotCombine);
+  EXPECT_EQ(h.simpleCount, kFull);
+  EXPECT_EQ(CmpInsertCharsAfterMass(&h, &simple, nullptr, 1, units, 1, 0), 0);
+  EXPECT_EQ(h.simpleCount, 0xFFFF);
+  EXPECT_EQ(simple[kFull].unit, 0xFFFF);
+  MemPtrFree(simple);
+}
+
 }  // namespace

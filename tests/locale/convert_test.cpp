@@ -135,6 +135,7 @@ TEST(Convert, Utf8ToUtf16) {
   } const kCases[] = {
       {"three bytes", "\xE2\x82\xAC", 2, {0x20AC, 0}},
       {"mixed", "a\xC3\xA9z", 4, {'a', 0xE9, 'z', 0}},
+      {"the last two-byte and the first three-byte lead", "\xDF\xBF\xE0\xA0\x80", 3, {0x7FF, 0x800, 0}},
       {"four-byte form refused", "\xF0\x9F\x98\x80", 0, {0}},
       {"lone lead before the end", "\xC3", 0, {0}},
       {"bad sequence keeps what came before", "ab\xE2\x82", 0, {'a', 'b', 0}},

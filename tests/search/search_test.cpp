@@ -269,6 +269,10 @@ TEST_P(Search, JumpsToEveryQuickAccessPoint) {
   int32_t number;
   EXPECT_EQ(ExtractorQAGetItemIndex(&ctx, count, &number), kTrvErrIndexRange);
   EXPECT_EQ(ExtractorJumpByQAIndex(&ctx, count, 0), kTrvErrIndexRange);
+  // A room of one byte holds not even the terminator: nothing is written.
+  uint16_t tiny[2] = {0x5555, 0x5555};
+  EXPECT_EQ(ExtractorQAGetItemTextW(&ctx, 0, tiny, 1), kTrvErrNoRoom);
+  EXPECT_EQ(tiny[0], 0x5555);
   // The byte texts of a single-byte dictionary; none in a Unicode one.
   uint8_t bytes[12];
   memset(bytes, 0x55, sizeof bytes);

@@ -216,6 +216,8 @@ TEST(SoundPlay, HandMadeRecordings) {
       {"entry 3 of a chain", 4, 1, chain({{0, 2}, {2, 4}, {4, 6}, {6, 23}}, 23), 3, 0, 1},
       {"chain offset past the end", 4, 4, chain({{0, 100}}, 10), 1, kTrvErrSoundBadWave, 0},
       {"entry end past the end", 4, 4, chain({{0, 4}, {4, 200}}, 10), 1, kTrvErrSoundBadWave, 0},
+      {"entry end one past the end", 4, 4, chain({{0, 4}, {4, 11}}, 10), 1, kTrvErrSoundBadWave, 0},
+      {"entry end at the end", 4, 4, chain({{0, 4}, {4, 10}}, 10), 1, kTrvErrSpeexLength, 0},
       {"entry end before its start", 4, 4, chain({{0, 1}}, 10), 0, kTrvErrSoundBadWave, 0},
       {"one-byte chain", 4, 4, Bytes(1, 0), 0, kTrvErrSoundBadWave, 0},
       {"offset loop", 4, 4, chain({{0, 0}}, 10), 3, kTrvErrSoundBadWave, 0},

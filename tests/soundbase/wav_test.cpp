@@ -65,6 +65,12 @@ TEST(SoundWav, RefusesEverythingElseNamingTheFile) {
   Bytes oddData = {'R', 'I', 'F', 'F', 0, 0, 0, 0, 'W', 'A', 'V', 'E'};
   chunk(oddData, "fmt ", fmtChunk({}));
   chunk(oddData, "data", {1, 2, 3});
+  // A format chunk one byte short of its 16 (its last field cut).
+  Bytes shortFormat = {'R', 'I', 'F', 'F', 0, 0, 0, 0, 'W', 'A', 'V', 'E'};
+  Bytes fifteen = fmtChunk({});
+  fifteen.pop_back();
+  chunk(shortFormat, "fmt ", fifteen);
+  chunk(shortFormat, "data", {1, 2});
   const struct {
     const char *name;
     Bytes file;
@@ -79,6 +85,7 @@ TEST(SoundWav, RefusesEverythingElseNamingTheFile) {
       {"empty.wav", Bytes{}, "not a RIFF WAVE file"},
       {"nodata.wav", noData, "no data chunk"},
       {"odd.wav", oddData, "odd data length"},
+      {"short-format.wav", shortFormat, "truncated format chunk"},
   };
   for (const auto &c : kCases) {
     const std::string path = dir.write(c.name, c.file);
