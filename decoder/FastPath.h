@@ -57,6 +57,10 @@ struct FastState {
   // The merge's sort table this dictionary was found to order its words by
   // (kept by the merger, decoder/FastPath.h orderedBy).
   const void *orderedBy = nullptr;
+  // The compare table in the direct lookup mode, made on first use; null
+  // when none could be made within its allowance.
+  void *directTable = nullptr;
+  bool directTried = false;
   MappedDatabase db;
   DenseList main, secondary;
   ~FastState();
@@ -90,6 +94,14 @@ int lendPage(ExtractorContext *ctx, uint32_t type, uint32_t page, ResourceHandle
 // The length a load of the page would give without loading it: 0 with
 // length set, kTrvErrNoResource, or kDeclined.
 int pageLength(const ExtractorContext *ctx, uint32_t type, uint32_t page, uint32_t &length);
+
+// The wide compare table the searches of ctx collate with: while its fast
+// paths are on, a copy of compareTable in the direct lookup mode (one
+// lookup a unit instead of a binary search; every mass the same, so every
+// comparison gives the same result), made on first use when it costs at
+// most kDirectAllowance or 1% of the file; else compareTable itself.
+const void *searchTable(const ExtractorContext *ctx);
+constexpr uint32_t kDirectAllowance = 64 * 1024;
 
 // ---- Searches (trv_Decoder_fastsearch.cpp) -------------------------------------
 

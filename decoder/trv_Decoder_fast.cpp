@@ -4,6 +4,7 @@
 #include <new>
 
 #include "decoder/FastPath.h"
+#include "tarvik/collation.h"
 
 namespace trv::decoder {
 namespace {
@@ -82,6 +83,49 @@ bool takeList(FastState *state, uint32_t type, uint32_t entrySize, uint32_t quic
 FastState::~FastState() {
   freeList(main);
   freeList(secondary);
+  MemPtrFree(directTable);
+}
+
+namespace {
+
+// compareTable with entry u of its simple entries giving unit u the mass a
+// lookup in the original gives it (none for units beyond the greatest).
+void *directCopy(const ExtractorContext *ctx, size_t allowance) {
+  const void *table = ctx->compareTable;
+  if (!trvWideCmpTableFits(table, ctx->compareTableSize)) return nullptr;
+  CmpWideHeader h;
+  std::memcpy(&h, table, sizeof h);
+  if (h.lookupMode == TRV_WIDE_CMP_DIRECT || h.simpleCount == 0) return nullptr;
+  const auto *simple = reinterpret_cast<const CmpSimpleEntry *>(static_cast<const uint8_t *>(table) + TRV_WIDE_CMP_HEADER_LENGTH);
+  uint32_t top = 0;
+  for (uint32_t k = 0; k < h.simpleCount; ++k) top = simple[k].unit > top ? simple[k].unit : top;
+  const uint32_t count = top + 1;
+  const uint64_t bytes = TRV_WIDE_CMP_HEADER_LENGTH + 4ull * count + 16ull * h.complexCount;
+  if (count > 0xFFFF || bytes > allowance) return nullptr;
+  auto *out = static_cast<uint8_t *>(MemPtrNew(uint32_t(bytes)));
+  if (!out) return nullptr;
+  auto *entries = reinterpret_cast<CmpSimpleEntry *>(out + TRV_WIDE_CMP_HEADER_LENGTH);
+  for (uint32_t u = 0; u < count; ++u) {
+    const CmpSimpleEntry e{uint16_t(u), GetMass(uint16_t(u), simple, h.simpleCount, h.lookupMode, 0)};
+    std::memcpy(entries + u, &e, sizeof e);
+  }
+  std::memcpy(out + TRV_WIDE_CMP_HEADER_LENGTH + 4 * count, simple + h.simpleCount, 16u * h.complexCount);
+  h.lookupMode = TRV_WIDE_CMP_DIRECT;
+  h.simpleCount = uint16_t(count);
+  std::memcpy(out, &h, sizeof h);
+  return out;
+}
+
+}  // namespace
+
+const void *searchTable(const ExtractorContext *ctx) {
+  FastState *s = fastState(ctx);
+  if (!s) return ctx->compareTable;
+  if (!s->directTried) {
+    s->directTried = true;
+    s->directTable = directCopy(ctx, kDirectAllowance > s->db.size() / 100 ? kDirectAllowance : s->db.size() / 100);
+  }
+  return s->directTable ? s->directTable : ctx->compareTable;
 }
 
 FastState *fastState(const ExtractorContext *ctx) {

@@ -34,6 +34,26 @@ uint32_t lastWhere(uint32_t begin, uint32_t end, Keep keep) {
   return lo == begin ? end : lo - 1;
 }
 
+// lastWhere for a range whose answer usually lies near its start: the
+// steps double from there until keep fails, then halve (fewer compares
+// than halving the whole range when the answer is a few entries in).
+template <class Keep>
+uint32_t lastWhereNear(uint32_t begin, uint32_t end, Keep keep) {
+  if (begin == end || !keep(begin)) return end;
+  uint32_t lo = begin, hi = end;  // keep holds at lo; it fails from hi on, or hi is the end
+  for (uint32_t step = 1;; step *= 2) {
+    const uint32_t probe = hi - lo > step ? lo + step : hi;
+    if (probe == hi) break;
+    if (!keep(probe)) {
+      hi = probe;
+      break;
+    }
+    lo = probe;
+  }
+  const uint32_t r = lastWhere(lo + 1, hi, keep);
+  return r == hi ? lo : r;
+}
+
 // The compare of a text with the key of entry i (> 0: the text is after it)
 // under a table (null: the dictionary's own): UTF-8 keys, or code page
 // bytes, widened for a UTF-16 text.
@@ -47,7 +67,7 @@ int compareKey(const ExtractorContext *ctx, const DenseList &list, uint32_t i, b
     StrUTF8_2_UTF16(wide, key);
   else if (bytesToWide(ctx, key, wide, sizeof wide) != kTrvOk)
     return -1;  // not taken: the point is not passed
-  return int16_t(StrWCMP(textW, wide, table ? table : ctx->compareTable));
+  return int16_t(StrWCMP(textW, wide, table ? table : searchTable(ctx)));
 }
 
 uint32_t quickNumber(const ExtractorContext *ctx, uint32_t k) { return hostU32(quickEntry(ctx, k) + quick::kWordNumber); }
@@ -186,7 +206,7 @@ int fastSecondaryByText(ExtractorContext *ctx, const uint16_t *text, int32_t ent
   uint32_t next = uint32_t(entry + 1);
   for (; next < count; ++next) {
     quickTextW(secondaryEntry(ctx, next) + sqa::kText, units);
-    if (int16_t(StrWCMP(text, units, ctx->compareTable)) < 0) break;
+    if (int16_t(StrWCMP(text, units, searchTable(ctx))) < 0) break;
   }
   uint32_t begin, end;
   pointsAfter(list, entry, next, count, begin, end);
@@ -210,7 +230,8 @@ int skipTowardText(ExtractorContext *ctx, bool secondary, const void *table, con
   // Points after the next entry: walking there from here decodes one word.
   const uint32_t begin = lastWhere(0, list.entries, [&](uint32_t i) { return list.number(i) <= at + 1; });
   const uint32_t from = begin == list.entries ? 0 : begin + 1;
-  const uint32_t p = lastWhere(
+  // The merger calls from just below the text: the point is a few entries on.
+  const uint32_t p = lastWhereNear(
       from, list.entries, [&](uint32_t i) { return compareKey(ctx, list, i, secondary || ctx->isUnicode, text, textW, table) >= 0; });
   if (p == list.entries) return kTrvOk;
   const int64_t last = int64_t(secondary ? ctx->secondaryCount : ctx->wordCount) - 1;

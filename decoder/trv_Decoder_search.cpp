@@ -143,6 +143,7 @@ int jump(ExtractorContext *ctx, int32_t k, int32_t type) {
 int32_t nearest(const ExtractorContext *ctx, const uint16_t *text, int32_t number, bool secondary) {
   const uint32_t n = secondary ? secondaryEntries(ctx) : quickEntries(ctx);
   if (n == 0) return -1;
+  const void *table = searchTable(ctx);
   uint16_t units[quick::kTextUnits + 1];
   bool before;
   const uint32_t lo = lowerBound(
@@ -150,7 +151,7 @@ int32_t nearest(const ExtractorContext *ctx, const uint16_t *text, int32_t numbe
       [&](uint32_t k) {
         if (text) {
           entryTextW(ctx, k, secondary, units);
-          return int(int16_t(StrWCMP(text, units, ctx->compareTable)));
+          return int(int16_t(StrWCMP(text, units, table)));
         }
         const uint32_t key = secondary ? le32(secondaryEntry(ctx, k) + sqa::kItemNumber)
                                        : hostU32(quickEntry(ctx, k) + quick::kWordNumber);
@@ -220,8 +221,9 @@ int wordByTextW(ExtractorContext *ctx, const uint16_t *text, int32_t type) {
 
 int walkToText(ExtractorContext *ctx, const uint8_t *text, const uint16_t *textW) {
   const bool wide = textW != nullptr;
+  const void *table = wide ? searchTable(ctx) : nullptr;
   auto beforeText = [&] {
-    return wide ? int16_t(StrWCMP(ctx->wordW, textW, ctx->compareTable)) < 0
+    return wide ? int16_t(StrWCMP(ctx->wordW, textW, table)) < 0
                 : int16_t(StrCMP(ctx->word, text, ctx->compareData[0].data)) < 0;
   };
   do {
@@ -234,7 +236,7 @@ int compareQuick(const ExtractorContext *ctx, uint32_t k, const uint8_t *text, c
   if (textW) {
     uint16_t units[quick::kTextUnits + 1];
     entryTextW(ctx, k, false, units);
-    return int16_t(StrWCMP(textW, units, ctx->compareTable));
+    return int16_t(StrWCMP(textW, units, searchTable(ctx)));
   }
   uint8_t bytes[kQuickTextBytes + 1];
   quickBytes(ctx, quickEntry(ctx, k), bytes);

@@ -59,9 +59,10 @@ int stepSecondaryTo(ExtractorContext *ctx, int64_t a) {
 }
 
 int walkSecondaryToText(ExtractorContext *ctx, const uint16_t *text) {
+  const void *table = searchTable(ctx);
   do {
     if (const int rc = nextSecondary(ctx); rc != kTrvOk) return rc;
-  } while (int16_t(StrWCMP(text, ctx->secondaryTextW, ctx->compareTable)) > 0 &&
+  } while (int16_t(StrWCMP(text, ctx->secondaryTextW, table)) > 0 &&
            int64_t(ctx->secondaryIndex) < int64_t(ctx->secondaryCount) - 1);
   return kTrvOk;
 }
@@ -141,11 +142,12 @@ TRV_API int ExtractorGetSIByText(ExtractorContext *ctx, const uint16_t *text) {
   if (n > 0) {
     bool before;
     uint16_t units[quick::kTextUnits + 1];
+    const void *table = searchTable(ctx);
     const uint32_t lo = lowerBound(
         n,
         [&](uint32_t k) {
           quickTextW(secondaryEntry(ctx, k) + sqa::kText, units);
-          return int(int16_t(StrWCMP(text, units, ctx->compareTable)));
+          return int(int16_t(StrWCMP(text, units, table)));
         },
         &before);
     if (!before) entry = int32_t(lo);

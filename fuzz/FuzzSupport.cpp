@@ -84,6 +84,17 @@ void fail(const char *what, const char *file, int line) {
   std::abort();
 }
 
+// The leak checker's switches, where it is linked in.
+extern "C" void __lsan_disable() __attribute__((weak));
+extern "C" void __lsan_enable() __attribute__((weak));
+
+KeptAllocations::KeptAllocations() {
+  if (__lsan_disable) __lsan_disable();
+}
+KeptAllocations::~KeptAllocations() {
+  if (__lsan_enable) __lsan_enable();
+}
+
 uint32_t touch(const void *p, size_t n) {
   // A copy reads the whole range at once, and the sanitizer checks it whole.
   static uint8_t sink[4096];

@@ -43,6 +43,17 @@ inline void writeScratch(const Bytes &b) { writeScratch(b.data(), b.size()); }
     if (!(cond)) ::trvfuzz::fail(#cond, __FILE__, __LINE__); \
   } while (0)
 
+// While one lives, what is allocated is never reported as a leak: for what a
+// target makes once and keeps for its life (the engine's packed records
+// hold pointers at addresses a leak checker does not scan).
+class KeptAllocations {
+ public:
+  KeptAllocations();
+  ~KeptAllocations();
+  KeptAllocations(const KeptAllocations &) = delete;
+  KeptAllocations &operator=(const KeptAllocations &) = delete;
+};
+
 // Reads every byte of a block the engine claims is n bytes long, so the
 // sanitizer sees a block that is shorter; returns a sum so it is not elided.
 uint32_t touch(const void *p, size_t n);

@@ -7,6 +7,7 @@
 // gives it back; the request-text check agrees with an independent decoder;
 // every answer and every text block is framed as the protocol asks.
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -24,7 +25,7 @@ namespace dictc = trvtools::dictc;
 
 // The small pair every input is answered over, compiled once.
 const Catalogue &catalogue() {
-  static const Catalogue *c = [] {
+  static const std::unique_ptr<Catalogue> c = [] {
     dictc::DictSource en, de;
     en.id = "ende", en.language = "engl", en.unicode = true, en.fullName = "English - German";
     de.id = "deen", de.language = "germ", de.unicode = true, de.fullName = "German - English";
@@ -42,7 +43,7 @@ const Catalogue &catalogue() {
     std::filesystem::create_directories(folder, ec);
     if (!dictc::compilePair(en, de, o, build, &error) || !dictc::writeDictionaries(folder, build, &error))
       fail(error.c_str(), __FILE__, __LINE__);
-    auto *cat = new Catalogue();
+    auto cat = std::make_unique<Catalogue>();
     if (!cat->load(folder, &error)) fail(error.c_str(), __FILE__, __LINE__);
     return cat;
   }();

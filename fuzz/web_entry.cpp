@@ -5,6 +5,7 @@
 // status of 200 to 599 with a content type; a JSON body that parses, with
 // "error" in it when the status says one; a recording that is a whole WAV
 // file.
+#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <nlohmann/json.hpp>
@@ -12,6 +13,7 @@
 #include <string_view>
 
 #include "fuzz/FuzzSupport.h"
+#include "fuzz/WebRequests.h"
 #include "tools/dictc/DictCompiler.h"
 #include "tools/soundbase/SoundBaseCompiler.h"
 #include "tools/web/Web.h"
@@ -26,11 +28,33 @@ using tarvik::web::Request;
 using tarvik::web::Response;
 using tarvik::web::Shelf;
 
-// The shelf is made once and released at exit; each input gets a handler
-// of its own, so that no engine context outlives its input (the records that
-// hold them are packed, and the leak checker cannot follow their pointers).
-const Shelf &shelf() {
-  static const std::unique_ptr<Shelf> kept = [] {
+Request requestOf(const uint8_t *data, size_t size) {
+  const std::string_view text(reinterpret_cast<const char *>(data), size);
+  Request request;
+  const size_t space = text.find(' '), end = text.find('\n');
+  request.method = std::string(text.substr(0, std::min(space, end)));
+  if (space < end) request.target = std::string(text.substr(space + 1, end == std::string_view::npos ? end : end - space - 1));
+  for (size_t at = end; at != std::string_view::npos && at < text.size();) {
+    const size_t next = text.find('\n', at + 1);
+    const std::string_view line = text.substr(at + 1, next == std::string_view::npos ? next : next - at - 1);
+    const size_t colon = line.find(':');
+    request.headers.emplace_back(std::string(line.substr(0, colon)),
+                                 colon == std::string_view::npos ? "" : std::string(line.substr(colon + 1)));
+    at = next;
+  }
+  return request;
+}
+
+// The shelf and its handler, made once and closed at exit (the engine's
+// records hold their blocks at addresses a leak checker cannot follow).
+struct Served {
+  Shelf shelf;
+  std::unique_ptr<Handler> handler;
+};
+
+const Handler &handler() {
+  static const std::unique_ptr<Served> served = [] {
+    const KeptAllocations kept;
     dictc::DictSource en, de;
     en.id = "ende", en.language = "engl", en.unicode = true, en.fullName = "English - German";
     de.id = "deen", de.language = "germ", de.unicode = true, de.fullName = "German - English";
@@ -52,32 +76,23 @@ const Shelf &shelf() {
                                            {"house", trvtools::makeTone(10 * 320, 330.0, 8000.0)}};
     if (!trvtools::writeSoundBase(folder, trvtools::identifier("engl"), words, {}, &error))
       fail(error.c_str(), __FILE__, __LINE__);
-    auto shelf = std::make_unique<Shelf>();
-    if (!shelf->addFolder(folder).ok() || !shelf->finish().ok()) fail("the shelf", __FILE__, __LINE__);
-    return shelf;
+    auto made = std::make_unique<Served>();
+    if (!made->shelf.addFolder(folder).ok() || !made->shelf.finish().ok()) fail("the shelf", __FILE__, __LINE__);
+    made->handler = std::make_unique<Handler>(made->shelf);
+    // The handler keeps a pool of sessions, each opening dictionaries as it
+    // first needs them: every seed once opens what a request may keep.
+    for (const char *r : kWebRequests)
+      made->handler->handle(requestOf(reinterpret_cast<const uint8_t *>(r), std::strlen(r)));
+    return made;
   }();
-  return *kept;
+  return *served->handler;
 }
 
 }  // namespace
 
 int fuzzOne(const uint8_t *data, size_t size) {
-  const std::string_view text(reinterpret_cast<const char *>(data), size);
-  Request request;
-  const size_t space = text.find(' '), end = text.find('\n');
-  request.method = std::string(text.substr(0, std::min(space, end)));
-  if (space < end) request.target = std::string(text.substr(space + 1, end == std::string_view::npos ? end : end - space - 1));
-  for (size_t at = end; at != std::string_view::npos && at < text.size();) {
-    const size_t next = text.find('\n', at + 1);
-    const std::string_view line = text.substr(at + 1, next == std::string_view::npos ? next : next - at - 1);
-    const size_t colon = line.find(':');
-    request.headers.emplace_back(std::string(line.substr(0, colon)),
-                                 colon == std::string_view::npos ? "" : std::string(line.substr(colon + 1)));
-    at = next;
-  }
-
-  const Handler handler(shelf());
-  const Response r = handler.handle(request);
+  const Request request = requestOf(data, size);
+  const Response r = handler().handle(request);
   FUZZ_CHECK(r.status >= 200 && r.status <= 599);
   FUZZ_CHECK(!r.contentType.empty());
   if (r.contentType.rfind("application/json", 0) == 0 && !r.body.empty()) {

@@ -1,38 +1,12 @@
-// Web seeds: the requests the page and its API answer, and the common
-// faults of each (a method, a path, a query value, a header).
+// Web seeds: the requests of WebRequests.h.
 #include "fuzz/FuzzSupport.h"
+#include "fuzz/WebRequests.h"
 
 namespace trvfuzz {
 
 std::vector<Bytes> fuzzSeeds() {
-  const char *const requests[] = {
-      "GET /",
-      "GET /index.html\nAccept: text/html\nUser-Agent: seed",
-      "HEAD /app.js",
-      "GET /style.css",
-      "GET /api/dictionaries",
-      "GET /api/complete?q=ho&n=5",
-      "GET /api/define?q=house",
-      "GET /api/define?q=%E6%9D%B1%E4%BA%AC",
-      "GET /api/define?q=hause",
-      "GET /api/match?q=h%3Fuse&s=wildcard&n=10",
-      "GET /api/match?q=hous&s=prefix",
-      "GET /api/match?q=ouse&s=suffix",
-      "GET /api/match?q=hoose&s=fuzzy&n=3",
-      "GET /api/match?q=%5Eho.*e%24&s=regexp",
-      "GET /api/sound?lang=engl&word=hello",
-      "GET /api/sound?base=engl&word=house",
-      "GET /api/sound?lang=engl&word=nothing",
-      "POST /api/define?q=house\nContent-Length: 5",
-      "GET /api/define?q=house\nContent-Length: 12",
-      "GET /../etc/passwd",
-      "GET /api/define?q=%FF%FE",
-      "GET /api/define?q=a%00b",
-      "GET /api/nothing?x=1",
-      "GET /api/complete?q=&n=99999999",
-  };
   std::vector<Bytes> s;
-  for (const char *r : requests) s.push_back(textBytes(r));
+  for (const char *r : kWebRequests) s.push_back(textBytes(r));
   return s;
 }
 

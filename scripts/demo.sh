@@ -79,9 +79,9 @@ echo "== by misspelling (distance, word) =="
 "$tarvik" dict fuzzy --count 5 "$dict/deen.prc" Strase
 
 # A merge takes dictionaries of one language pair: the pair's two directions
-# are opposite pairs (tarvik says so, with exit status 3), so English-German
-# is merged with a second English-German dictionary, a small phrase book
-# compiled here from a table.
+# are opposite pairs (a folder of both is answered pair by pair), so
+# English-German is merged with a second English-German dictionary, a small
+# phrase book compiled here from a table.
 echo
 echo "== two English-German dictionaries merged: FreeDict and a phrase book =="
 phrases=$dict/phrases.tsv
@@ -101,9 +101,9 @@ fi
 "$tarvik" dict lookup -d "$dict/ende.prc" -d "$dict/engp.prc" hello water
 "$tarvik" dict match -d "$dict/ende.prc" -d "$dict/engp.prc" --count 8 'good*'
 "$tarvik" dict fuzzy -d "$dict/ende.prc" -d "$dict/engp.prc" --count 5 frend
-status=0
-"$tarvik" dict lookup -d "$dict/ende.prc" -d "$dict/deen.prc" hello >/dev/null || status=$?
-echo "(English-German and German-English together: exit status $status, as documented)"
+echo
+echo "== the whole folder: each language pair merged, the pairs in turn =="
+"$tarvik" dict match -d "$dict" -s exact hello Hallo
 
 # Chinese: CC-CEDICT (fetched by scripts/setup.sh) as a dictionary, and every
 # syllable its pinyin uses spoken by espeak-ng into a syllable base.

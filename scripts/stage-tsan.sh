@@ -18,6 +18,7 @@ cd "$root"
 parts=(
   "dictserve/dictserve_test"                  # the DICT server: limits, many clients, its stop on a signal
   "dictserve/dictserve_load_test"             # 64 clients at once on the FreeDict pair
+  "query/query_test:*Threads*"                # sessions on many threads sharing one catalogue
   "dictimport/dictimport_test:*Pair*"         # a pair's two inputs read on two threads
   "soundbase/soundbase_test:-*BoundedMemory*" # recordings encoded on every core (memory is the sanitizer's)
   "web/web_test:WebServer.* tests/web/web_make_data tools/tarvik/tarvik test-data/web"  # the web server, 64 clients

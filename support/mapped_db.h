@@ -50,6 +50,7 @@ class MappedDatabase {
   // Resource (type, number) as the container finds it; false when it finds none.
   bool find(uint32_t type, uint32_t number, Resource &out) const;
   const uint8_t *bytes(uint32_t offset) const { return map_ + offset; }
+  size_t size() const { return size_; }
 
   // Puts the resource into res as trvGetResource loads it, its bytes lent
   // out of the mapping (res->block is borrowedBlock()). Returns 0;

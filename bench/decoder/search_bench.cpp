@@ -26,7 +26,7 @@
 #include "tarvik/decoder.h"
 #include "tarvik/errors.h"
 #include "tarvik/locale.h"
-#include "tools/dictimport/DictImport.h"
+#include "bench/common/FreeDictPair.h"
 
 namespace {
 
@@ -51,13 +51,6 @@ std::string utf8(const uint16_t *w) {
   return reinterpret_cast<const char *>(buffer);
 }
 
-bool freeDictFresh(const std::string &folder) {
-  std::error_code ec;
-  const auto compiler = fs::last_write_time(TARVIK_DICTC_LIBRARY, ec);
-  const auto made = fs::last_write_time(folder + "ende.prc", ec);
-  return !ec && made >= compiler && fs::exists(folder + "deen.prc");
-}
-
 struct Dict {
   bool ok = false;
   std::string why, folder;
@@ -76,21 +69,7 @@ struct Dict {
     const std::string data = TARVIK_BENCH_DATA;
     if (s.freedict) {
       folder = data + "freedict/";
-      const std::string base = "/usr/share/dictd/freedict-";
-      if (!fs::exists(base + "eng-deu.index") || !fs::exists(base + "deu-eng.index")) {
-        why = "FreeDict English-German is not installed (dict-freedict-eng-deu, dict-freedict-deu-eng)";
-        return;
-      }
-      if (!freeDictFresh(folder)) {
-        std::fprintf(stderr, "compiling the FreeDict pair into %s ...\n", folder.c_str());
-        fs::create_directories(folder);
-        trvtools::dictimport::ImportReport report;
-        trvtools::dictc::DictOptions options;
-        options.wordList = true;
-        if (!trvtools::dictimport::buildFromInputs(base + "eng-deu.index", base + "deu-eng.index", folder, {},
-                                                   options, report, &why))
-          return;
-      }
+      if (!trvbench::freeDictPair(folder, TARVIK_DICTC_LIBRARY, why)) return;
     } else {
       folder = std::string(TARVIK_SYNTH_DIR);
       if (!fs::exists(folder + s.id + ".prc")) {

@@ -25,6 +25,16 @@
  * 20480, a secondary-index text by 4096; a string that would not fit ends the
  * decode with kTrvErrDictTextOverflow.
  *
+ * Speed. An open context maps its file read-only and reads its stream pages
+ * there, and searches start from the file's dense sample points ("Qsub",
+ * "Isub") where it has them; the answers are those of reading through the
+ * container. Replace a dictionary that is open by writing a new file and
+ * renaming it over the old one (as the compiler does): a file shortened in
+ * place under an open context is outside the mapping's reach and stops the
+ * process. The stream pages (CompressedData) then hold no blocks of their
+ * own: release them with ExtractorCloseCompressedData or trvCloseResource,
+ * never MemPtrFree.
+ *
  * All functions return 0 or a code of tarvik/errors.h unless said
  * otherwise; codes of the container pass through (kTrvErrNoResource for a
  * page the stream lacks). */

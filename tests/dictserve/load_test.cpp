@@ -117,7 +117,10 @@ TEST(DictServeLoad, SixtyFourClientsOfAThousandQueriesOnFreeDict) {
     for (int t = 0; t < kClients; ++t)
       clients.emplace_back([&, t] {
         tarvik::serve::DictClient c;
-        if (!c.connect("127.0.0.1", server.port())) return void(++failed);
+        // A greeting waits for its loop's other connections, whose queries
+        // may walk a whole list (seconds under the sanitizers): the same
+        // bound as an answer's.
+        if (!c.connect("127.0.0.1", server.port(), nullptr, 60000)) return void(++failed);
         for (int i = 0; i < count; ++i) {
           const std::string &q = i == count / 2 && t % kRareEvery == 0
                                      ? rare[size_t(t) % rare.size()]

@@ -130,7 +130,8 @@ std::vector<std::string> toolSays(const trvtest::TempDir &dir, std::vector<std::
   std::string input;
   for (const std::string &q : queries) input += q + "\n";
   args.insert(args.begin(), "dict");
-  const trvtest::ProgramRun r = trvtest::runProgram(TARVIK_PROGRAM, args, dir.write("queries.txt", trvtest::bytesOf(input)));
+  const trvtest::ProgramRun r =
+      trvtest::runProgram(TARVIK_PROGRAM, args, dir.write("queries.txt", trvtest::bytesOf(input)));
   return linesOf(r.out);
 }
 
@@ -203,8 +204,8 @@ TEST_P(FreeDictHosts, EveryHostGivesTheSameAnswers) {
     for (const auto &r : nlohmann::json::parse(tool[i]))
       cli.push_back(r["word"].get<std::string>() + "\t" + r["definition"].get<std::string>());
     EXPECT_EQ(cli, library) << keys[i];
-    std::vector<std::string> said = serverSays(server, "DEFINE " + std::string(sample.db) + " " +
-                                                           tarvik::serve::quoteWord(keys[i]));
+    std::vector<std::string> said =
+        serverSays(server, "DEFINE " + std::string(sample.db) + " " + tarvik::serve::quoteWord(keys[i]));
     for (std::string &s : said) s = s.substr(0, s.find('\t') + 1) + unframed(s.substr(s.find('\t') + 1));
     EXPECT_EQ(said, framed) << keys[i];
     bool throughOtherForm = false;
@@ -222,9 +223,10 @@ TEST_P(FreeDictHosts, EveryHostGivesTheSameAnswers) {
     }
   }
   if (known > 0)
-    std::printf("%s: %zu of %zu keys' articles reached only under their own headword (other forms name the first "
-                "entry of a headword)\n",
-                sample.db, known, keys.size());
+    std::printf(
+        "%s: %zu of %zu keys' articles reached only under their own headword (other forms name the first "
+        "entry of a headword)\n",
+        sample.db, known, keys.size());
 
   // Matches, strategy by strategy: walks of the whole list on a few
   // queries, the others on many.
@@ -259,7 +261,8 @@ TEST_P(FreeDictHosts, EveryHostGivesTheSameAnswers) {
       ASSERT_TRUE(session.match(Scope::dictionary(0), strategy, queries[i], {}, m).ok()) << s.strategy;
       std::vector<std::string> library, fromTool;
       for (const Match &x : m.matches) library.push_back(x.word);
-      for (const auto &r : nlohmann::json::parse(cli[i])) fromTool.push_back(r.is_string() ? r.get<std::string>() : r["word"].get<std::string>());
+      for (const auto &r : nlohmann::json::parse(cli[i]))
+        fromTool.push_back(r.is_string() ? r.get<std::string>() : r["word"].get<std::string>());
       EXPECT_EQ(fromTool, library) << s.strategy << " '" << queries[i] << "'";
       const std::vector<std::string> said = serverSays(
           server, "MATCH " + std::string(sample.db) + " " + s.strategy + " " + tarvik::serve::quoteWord(queries[i]));

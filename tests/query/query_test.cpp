@@ -2,6 +2,8 @@
 // the importers: every strategy against a model written from the words
 // alone, defines and their order, groups, failures; and the folding it
 // matches with against the engine's own comparison.
+#include "tools/query/Query.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -9,6 +11,7 @@
 #include <regex>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tarvik/collation.h"
@@ -16,7 +19,6 @@
 #include "tools/dictimport/DictImport.h"
 #include "tools/query/Engine.h"
 #include "tools/query/Pattern.h"
-#include "tools/query/Query.h"
 #include "tools/query/Text.h"
 
 using namespace tarvik::query;
@@ -61,9 +63,9 @@ TEST(QueryText, SoundexAsDictdCodesIt) {
   const struct {
     const char16_t *word;
     const char *code;
-  } kCases[] = {{u"Robert", "R163"}, {u"Rupert", "R163"}, {u"Tymczak", "T522"}, {u"Pfister", "P236"},
-                {u"Ashcraft", "A226"}, {u"hash key", "H220"}, {u"hex key", "H200"}, {u"123", "1000"},
-                {u"über", "ü160"},    {u"", ""}};
+  } kCases[] = {
+      {u"Robert", "R163"},   {u"Rupert", "R163"},  {u"Tymczak", "T522"}, {u"Pfister", "P236"}, {u"Ashcraft", "A226"},
+      {u"hash key", "H220"}, {u"hex key", "H200"}, {u"123", "1000"},     {u"über", "ü160"},    {u"", ""}};
   for (const auto &c : kCases) EXPECT_EQ(soundex(c.word), c.code) << toUtf8(c.word);
 }
 
@@ -190,8 +192,8 @@ TEST_F(Query, FoldingAgreesWithTheEnginesComparison) {
       ASSERT_EQ(d.word(i, w), 0);
       texts.push_back(w);
     }
-    for (const char16_t *t : {u"Straße", u"STRASSE", u"strasse", u"Cafe", u"CO-OP", u"hello!!", u"ae unit",
-                              u"A+E unit", u"a b", u"ab", u"ハシ", u"ばし", u"はし", u"たへる", u"タベル", u""})
+    for (const char16_t *t : {u"Straße", u"STRASSE", u"strasse", u"Cafe", u"CO-OP", u"hello!!", u"ae unit", u"A+E unit",
+                              u"a b", u"ab", u"ハシ", u"ばし", u"はし", u"たへる", u"タベル", u""})
       texts.push_back(t);
     Folded fa, fb;
     for (const std::u16string &a : texts)
@@ -240,7 +242,8 @@ int edits(const std::string &a, const std::string &b) {
   for (size_t i = 1; i <= a.size(); ++i)
     for (size_t j = 1; j <= b.size(); ++j) {
       d[i][j] = std::min({d[i - 1][j] + 1, d[i][j - 1] + 1, d[i - 1][j - 1] + (a[i - 1] != b[j - 1])});
-      if (i > 1 && j > 1 && a[i - 1] == b[j - 2] && a[i - 2] == b[j - 1]) d[i][j] = std::min(d[i][j], d[i - 2][j - 2] + 1);
+      if (i > 1 && j > 1 && a[i - 1] == b[j - 2] && a[i - 2] == b[j - 1])
+        d[i][j] = std::min(d[i][j], d[i - 2][j - 2] + 1);
     }
   return d[a.size()][b.size()];
 }
@@ -268,10 +271,14 @@ bool modelMatches(Strategy s, const std::string &query, const std::string &word,
     if (!folded(x).empty()) ws.push_back(folded(x));
   auto has = [&](size_t at) { return std::equal(qs.begin(), qs.end(), ws.begin() + ptrdiff_t(at)); };
   switch (s) {
-    case Strategy::kExact: return w == q;
-    case Strategy::kPrefix: return w.rfind(q, 0) == 0;
-    case Strategy::kSuffix: return w.size() >= q.size() && w.compare(w.size() - q.size(), q.size(), q) == 0;
-    case Strategy::kSubstring: return w.find(q) != std::string::npos;
+    case Strategy::kExact:
+      return w == q;
+    case Strategy::kPrefix:
+      return w.rfind(q, 0) == 0;
+    case Strategy::kSuffix:
+      return w.size() >= q.size() && w.compare(w.size() - q.size(), q.size(), q) == 0;
+    case Strategy::kSubstring:
+      return w.find(q) != std::string::npos;
     case Strategy::kWildcard: {
       std::string p;
       for (const char c : query)
@@ -293,9 +300,12 @@ bool modelMatches(Strategy s, const std::string &query, const std::string &word,
       for (size_t at = 0; !qs.empty() && at + qs.size() <= ws.size(); ++at)
         if (has(at)) return true;
       return false;
-    case Strategy::kFirst: return !qs.empty() && qs.size() <= ws.size() && has(0);
-    case Strategy::kLast: return !qs.empty() && qs.size() <= ws.size() && has(ws.size() - qs.size());
-    default: return false;
+    case Strategy::kFirst:
+      return !qs.empty() && qs.size() <= ws.size() && has(0);
+    case Strategy::kLast:
+      return !qs.empty() && qs.size() <= ws.size() && has(ws.size() - qs.size());
+    default:
+      return false;
   }
 }
 
@@ -402,8 +412,14 @@ TEST_F(Query, DefineFindsEveryArticleOnce) {
     std::vector<std::string> headwords;
     std::vector<Reach> reach;
   } kCases[] = {
-      {Scope::dictionary(0), "hello", {"hello", "Hello!", "Hello?"}, {Reach::kExact, Reach::kCollation, Reach::kCollation}},
-      {Scope::dictionary(0), "Hello?", {"Hello?", "Hello!", "hello"}, {Reach::kExact, Reach::kCollation, Reach::kCollation}},
+      {Scope::dictionary(0),
+       "hello",
+       {"hello", "Hello!", "Hello?"},
+       {Reach::kExact, Reach::kCollation, Reach::kCollation}},
+      {Scope::dictionary(0),
+       "Hello?",
+       {"Hello?", "Hello!", "hello"},
+       {Reach::kExact, Reach::kCollation, Reach::kCollation}},
       {Scope::dictionary(0), "house", {"house", "house"}, {Reach::kExact, Reach::kExact}},
       {Scope::dictionary(0), "color", {"colour"}, {Reach::kOtherForm}},
       {Scope::dictionary(0), "cafe", {"café"}, {Reach::kCollation}},
@@ -461,9 +477,8 @@ TEST_F(Query, GroupsAnswerAsTheirDictionariesTogether) {
   std::vector<std::pair<std::string, std::vector<int>>> got;
   for (const Match &x : m.matches) got.emplace_back(x.word, x.dictionaries);
   const std::vector<std::pair<std::string, std::vector<int>>> expected = {
-      {"Haus", {deen}},         {"Hello!", {ende}},    {"Hello?", {ende}},    {"hello", {ende}},
-      {"hose", {ende}},         {"house", {ende, enx}}, {"house music", {ende}}, {"houseboat", {ende}},
-      {"hut", {enx}}};
+      {"Haus", {deen}},       {"Hello!", {ende}},      {"Hello?", {ende}},    {"hello", {ende}}, {"hose", {ende}},
+      {"house", {ende, enx}}, {"house music", {ende}}, {"houseboat", {ende}}, {"hut", {enx}}};
   // The German-English pair comes after the English-German one in the catalogue's order.
   std::vector<std::pair<std::string, std::vector<int>>> sorted = got;
   EXPECT_EQ(std::set(sorted.begin(), sorted.end()), std::set(expected.begin(), expected.end()));
@@ -472,8 +487,8 @@ TEST_F(Query, GroupsAnswerAsTheirDictionariesTogether) {
   std::vector<std::pair<int, std::string>> articles;
   for (const Article &a : d.articles) articles.emplace_back(a.dictionary, a.text());
   EXPECT_EQ(articles, (std::vector<std::pair<int, std::string>>{{ende, "house <n>\nHaus <neut>"},
-                                                                 {ende, "house <v>\nunterbringen <v>"},
-                                                                 {enx, "house <n>\nHaus <neut> (the second)"}}));
+                                                                {ende, "house <v>\nunterbringen <v>"},
+                                                                {enx, "house <n>\nHaus <neut> (the second)"}}));
   std::vector<ListedWord> listed;
   EXPECT_EQ(session.list(Scope::all(), std::nullopt, 0, 10, listed).fault, Fault::kPairMismatch);
   ASSERT_TRUE(session.list(Scope::group(c->dictionaries()[ende].group), "hu", 0, 10, listed).ok());
@@ -516,8 +531,9 @@ TEST_F(Query, CatalogueTellsWhatCannotBeOpened) {
   const struct {
     std::string file;
     Fault fault;
-  } kCases[] = {{"bad/trnc.prc", Fault::kDamaged}, {"bad/xxxx.prc", Fault::kDamaged}, {"bad/junk.prc", Fault::kDamaged},
-                {"bad/none.prc", Fault::kCannotOpen}, {"bad/notes.txt", Fault::kBadQuery}, {"bad/toolong.prc", Fault::kBadQuery},
+  } kCases[] = {{"bad/trnc.prc", Fault::kDamaged},   {"bad/xxxx.prc", Fault::kDamaged},
+                {"bad/junk.prc", Fault::kDamaged},   {"bad/none.prc", Fault::kCannotOpen},
+                {"bad/notes.txt", Fault::kBadQuery}, {"bad/toolong.prc", Fault::kBadQuery},
                 {"bad/dir.prc", Fault::kCannotOpen}};
   dir_->mkdir("bad/dir.prc");
   for (const auto &k : kCases) EXPECT_EQ(c.addFile(file(k.file)).fault, k.fault) << k.file;
@@ -529,6 +545,42 @@ TEST_F(Query, CatalogueTellsWhatCannotBeOpened) {
   ASSERT_TRUE(c.addFile(file("en/../en/ende.prc")).ok());
   EXPECT_EQ(c.dictionaries().size(), 1u);
   EXPECT_TRUE(c.finish().ok());
+}
+
+// One catalogue shared by threads, each with a session of its own: every
+// thread's answers are those one session gives alone.
+TEST_F(Query, SessionsOnManyThreadsShareOneCatalogue) {
+  auto c = catalogue({"en", "de", "ja"});
+  const auto answer = [](Session &session, const std::string &q) {
+    std::string out;
+    Definition d;
+    session.define(Scope::all(), q, SIZE_MAX, d);
+    for (const Article &a : d.articles) out += a.headword + "|" + a.text() + "\n";
+    for (const Strategy s : {Strategy::kPrefix, Strategy::kWildcard, Strategy::kFuzzy, Strategy::kSuffix}) {
+      MatchList m;
+      session.match(Scope::all(), s, s == Strategy::kWildcard ? q + "*" : q, {}, m);
+      for (const Match &x : m.matches) out += x.word + ";";
+    }
+    return out;
+  };
+  const std::vector<std::string> queries = {"house", "hello", "はし", "ハシ", "Haus", "color", "h", "co-op", "たべ"};
+  std::vector<std::string> expected;
+  {
+    Session alone(*c);
+    for (const std::string &q : queries) expected.push_back(answer(alone, q));
+  }
+  std::vector<std::thread> threads;
+  std::vector<int> wrong(8, 0);
+  for (size_t t = 0; t < wrong.size(); ++t)
+    threads.emplace_back([&, t] {
+      Session session(*c);
+      for (size_t i = 0; i < 40; ++i) {
+        const size_t k = (t * 7 + i * 3) % queries.size();
+        if (answer(session, queries[k]) != expected[k]) ++wrong[t];
+      }
+    });
+  for (std::thread &t : threads) t.join();
+  EXPECT_EQ(wrong, std::vector<int>(wrong.size(), 0));
 }
 
 }  // namespace

@@ -20,6 +20,8 @@ using tarvik::web::Shelf;
 const std::string kData = TARVIK_WEB_DATA;
 const std::string kShelf = kData + "shelf/";
 
+// Loaded once and closed at exit: a shelf left open holds the sound bases'
+// blocks in the engine's packed records, which the leak checker cannot see.
 const Shelf &shelf() {
   static Shelf s;
   static const bool loaded = [] {

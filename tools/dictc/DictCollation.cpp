@@ -241,6 +241,12 @@ bool normalise(const std::string &text, std::string &out, std::string &why) {
 
 std::u16string utf16(std::string_view s) {
   std::u16string out;
+  utf16Into(s, out);
+  return out;
+}
+
+void utf16Into(std::string_view s, std::u16string &out) {
+  out.clear();
   for (size_t i = 0; i < s.size();) {
     const uint8_t b = uint8_t(s[i]);
     if (b < 0x80) {
@@ -256,7 +262,6 @@ std::u16string utf16(std::string_view s) {
       break;
     }
   }
-  return out;
 }
 
 std::string utf8(std::u16string_view text) {

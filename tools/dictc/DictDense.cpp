@@ -9,11 +9,11 @@
 namespace trvtools::dictc {
 namespace dense = trv::dict::dense;
 
-std::string DenseIndex::keyOf(const std::string &stored, bool utf8) {
+std::string DenseIndex::keyOf(std::string_view stored, bool utf8) {
   size_t n = std::min<size_t>(stored.size(), dense::kKeyBytes);
   if (utf8)
     while (n > 0 && n < stored.size() && (uint8_t(stored[n]) & 0xC0) == 0x80) --n;
-  return stored.substr(0, n);
+  return std::string(stored.substr(0, n));
 }
 
 void DenseIndex::add(uint32_t number, uint32_t first, uint32_t second, const std::string &key) {

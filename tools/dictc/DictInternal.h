@@ -44,6 +44,7 @@ bool icuLocale(const std::string &language, std::string &locale);  // false for 
 // UTF-8 -> NFC UTF-8, a character beyond U+FFFF as its two surrogates (three bytes each).
 bool normalise(const std::string &text, std::string &out, std::string &why);
 std::u16string utf16(std::string_view utf8);  // stored UTF-8 (surrogates as three bytes each) only
+void utf16Into(std::string_view utf8, std::u16string &out);  // the same into a buffer kept by the caller
 std::string utf8(std::u16string_view text);
 bool toCodePage(const std::string &utf8Text, const CodePage &page, std::string &out, std::string &why);
 // The four-byte "UNIC" resource of a code page.
@@ -168,11 +169,26 @@ Bytes plainTree(const TreeHeader &header, std::string_view body);
 size_t utf8Length(uint8_t lead);
 
 // ---- A checked, normalised and sorted source (DictSource.cpp) -----------------
+// Millions of these are held at once: a word is 32 bytes and its text is
+// the entry's own wherever the dictionary stores the word as it stands.
 struct PreparedWord {
-  std::string stored;   // code-page bytes or UTF-8, NFC
-  std::u16string wide;  // the same text in UTF-16
+  // Code-page bytes or UTF-8, NFC, followed by a zero byte: the entry's
+  // word itself, or a copy that Prepared keeps.
+  std::string_view stored;
   const DictEntry *entry;
   uint32_t group;  // number of the run of words equal under the compare table
+};
+
+// The number of the first word of each stored text: an open-addressed table
+// of word numbers, a few bytes a word where a map of views took some fifty.
+class WordIndex {
+ public:
+  void build(const std::vector<PreparedWord> &words);
+  bool find(const std::vector<PreparedWord> &words, std::string_view stored, uint32_t &number) const;
+
+ private:
+  std::vector<uint32_t> slots_;  // word number + 1, 0 when empty
+  size_t mask_ = 0;
 };
 
 struct Prepared {
@@ -185,7 +201,8 @@ struct Prepared {
                                               // dictionary, else built from the byte table as the decoder does
   Bytes secondTable;                          // "COMP" 1, may be empty
   std::vector<PreparedWord> words;            // in dictionary order
-  std::unordered_map<std::string_view, uint32_t> firstWord;  // stored text -> number of its first word
+  std::vector<std::deque<std::string>> storedCopies;  // words stored otherwise than the entry gives them
+  WordIndex firstWord;
   std::map<unsigned, DictStyle> styles;       // every tree from 3 on
   unsigned treeCount = 3;
   bool headwordIndex = false;
@@ -198,8 +215,11 @@ bool storeText(const Prepared &dict, unsigned codePage, const std::string &utf8T
                std::string &why);
 // The number of the first word stored as text (given as UTF-8), or false.
 bool findWord(const Prepared &dict, const std::string &utf8Text, uint32_t &number);
-// Collation of the decoder over the dictionary's wide table.
-int wideCompare(const Prepared &dict, const std::u16string &a, const std::u16string &b);
+// Collation of the decoder over the dictionary's wide table (zero-terminated texts).
+int wideCompare(const Prepared &dict, const char16_t *a, const char16_t *b);
+inline int wideCompare(const Prepared &dict, const std::u16string &a, const std::u16string &b) {
+  return wideCompare(dict, a.c_str(), b.c_str());
+}
 
 // ---- Streams and resources (DictStreams.cpp, DictWriter.cpp) --------------------
 struct Resource {
@@ -298,7 +318,7 @@ class DenseIndex {
  public:
   // The key of a stored text: its first 8 bytes, cut to a whole UTF-8
   // character in a Unicode text.
-  static std::string keyOf(const std::string &stored, bool utf8);
+  static std::string keyOf(std::string_view stored, bool utf8);
   // Points about every `density` items (none for 0) whose key sorts after
   // the item before it (keyAfterPrevious(i)).
   template <class KeyAfter>

@@ -3,6 +3,7 @@
 // are faults, so a misspelt field never goes silently missing.
 #include <nlohmann/json.hpp>
 
+#include <filesystem>
 #include <fstream>
 #include <set>
 #include <sstream>
@@ -66,6 +67,7 @@ class Line {
     if (!has(key)) return true;
     const json &a = obj_[key];
     if (!a.is_array()) return fail(std::string(key) + " is not a list", why);
+    out.reserve(out.size() + a.size());
     for (const json &p : a) {
       DictPiece piece;
       uint64_t style = 0;
@@ -249,6 +251,8 @@ bool langLine(const Line &l, DictSource &s, std::string &why) {
 
 bool parseJsonl(std::string_view text, const std::string &name, DictSource &out, std::string *error) {
   DictSource s = out;
+  // Room for an entry a line, made once (see parseTsv).
+  s.entries.reserve(s.entries.size() + size_t(std::count(text.begin(), text.end(), '\n')) + 1);
   const size_t slash = name.rfind('/');
   const std::string folder = slash == std::string::npos ? "" : name.substr(0, slash + 1);
   std::string why;
@@ -299,10 +303,26 @@ bool readSourceFile(const std::string &path, DictSource &out, std::string *error
     if (error) *error = path + ": cannot be read";
     return false;
   }
-  std::ostringstream text;
-  text << in.rdbuf();
+  // Read once into a string of the file's size (a string stream would hold
+  // the text twice, and more while it grows); a pipe has no size and is
+  // read as it comes.
+  std::string text;
+  std::error_code ec;
+  const uintmax_t size = std::filesystem::is_regular_file(path, ec) ? std::filesystem::file_size(path, ec) : 0;
+  if (size > 0 && !ec) {
+    text.resize(size_t(size));
+    in.read(text.data(), std::streamsize(size));
+    if (uintmax_t(in.gcount()) != size) {
+      if (error) *error = path + ": cannot be read";
+      return false;
+    }
+  } else {
+    std::ostringstream all;
+    all << in.rdbuf();
+    text = std::move(all).str();
+  }
   const bool tsv = path.size() > 4 && path.compare(path.size() - 4, 4, ".tsv") == 0;
-  return tsv ? parseTsv(text.str(), path, out, error) : parseJsonl(text.str(), path, out, error);
+  return tsv ? parseTsv(text, path, out, error) : parseJsonl(text, path, out, error);
 }
 
 }  // namespace trvtools::dictc

@@ -159,16 +159,38 @@ bool storeText(const Prepared &d, unsigned codePage, const std::string &text, st
 
 bool findWord(const Prepared &d, const std::string &text, uint32_t &number) {
   std::string stored, why;
-  if (!storeText(d, 0, text, stored, why)) return false;
-  const auto it = d.firstWord.find(stored);
-  if (it == d.firstWord.end()) return false;
-  number = it->second;
-  return true;
+  return storeText(d, 0, text, stored, why) && d.firstWord.find(d.words, stored, number);
 }
 
-int wideCompare(const Prepared &d, const std::u16string &a, const std::u16string &b) {
-  return sign(StrWCMP(reinterpret_cast<const uint16_t *>(a.c_str()), reinterpret_cast<const uint16_t *>(b.c_str()),
+int wideCompare(const Prepared &d, const char16_t *a, const char16_t *b) {
+  return sign(StrWCMP(reinterpret_cast<const uint16_t *>(a), reinterpret_cast<const uint16_t *>(b),
                       d.wideTable.data()));
+}
+
+void WordIndex::build(const std::vector<PreparedWord> &words) {
+  size_t size = 16;
+  while (size < words.size() + words.size() / 2) size *= 2;
+  slots_.assign(size, 0);
+  mask_ = size - 1;
+  for (size_t i = 0; i < words.size(); ++i)
+    for (size_t at = std::hash<std::string_view>{}(words[i].stored) & mask_;; at = (at + 1) & mask_) {
+      if (slots_[at] == 0) {
+        slots_[at] = uint32_t(i + 1);
+        break;
+      }
+      if (words[slots_[at] - 1].stored == words[i].stored) break;  // the first word keeps the text
+    }
+}
+
+bool WordIndex::find(const std::vector<PreparedWord> &words, std::string_view stored, uint32_t &number) const {
+  if (slots_.empty()) return false;
+  for (size_t at = std::hash<std::string_view>{}(stored) & mask_;; at = (at + 1) & mask_) {
+    if (slots_[at] == 0) return false;
+    if (words[slots_[at] - 1].stored == stored) {
+      number = slots_[at] - 1;
+      return true;
+    }
+  }
 }
 
 bool prepareDictionary(const DictSource &s, const DictOptions &opt, const std::string &pairLanguage, Prepared &d,
@@ -219,10 +241,15 @@ bool prepareDictionary(const DictSource &s, const DictOptions &opt, const std::s
       if (p.style >= fmt::kFirstPieceTree && p.style <= 254 && !d.styles.count(p.style))
         d.styles.emplace(p.style, codedStyle(p.style));
 
-  // Words as stored, checked a chunk of entries a thread.
+  // Words as stored, checked a chunk of entries a thread. Each chunk keeps
+  // the words stored otherwise than their entries give them, and the UTF-16
+  // form of its words (zero-terminated, one after the other) for sorting.
   constexpr size_t kChunk = 4096;
   std::vector<std::vector<PreparedWord>> parts(chunkCount(s.entries.size(), kChunk));
   std::vector<std::vector<bool>> partUnits(parts.size());
+  std::vector<std::u16string> wideParts(parts.size());
+  std::vector<std::vector<uint32_t>> wideAt(parts.size());
+  d.storedCopies.resize(parts.size());
   std::mutex failLock;
   size_t failAt = SIZE_MAX;
   std::string failWhy;
@@ -230,28 +257,35 @@ bool prepareDictionary(const DictSource &s, const DictOptions &opt, const std::s
   forChunks(opt, s.entries.size(), kChunk, [&](size_t c, size_t begin, size_t end) {
     std::vector<PreparedWord> &items = parts[c];
     std::vector<bool> &seen = partUnits[c];
+    std::u16string &arena = wideParts[c];
     seen.assign(0x10000, false);
     items.reserve(end - begin);
+    wideAt[c].reserve(end - begin);
     const auto fault = [&](size_t i, std::string reason) {
       const std::lock_guard<std::mutex> hold(failLock);
       if (i < failAt) failAt = i, failWhy = std::move(reason);
     };
+    std::string norm, stored, err;
+    std::u16string units;
     for (size_t i = begin; i < end; ++i) {
       const DictEntry &e = s.entries[i];
-      std::string stored, err;
       if (e.word.empty()) return fault(i, at(e.where) + "an empty headword");
-      if (!storeText(d, 0, e.word, stored, err)) return fault(i, at(e.where) + "word " + quote(e.word) + " " + err);
+      // As storeText stores it, normalised once for both forms.
+      if (!normalise(e.word, norm, err) || (!s.unicode && !toCodePage(norm, d.pages[0], stored, err)))
+        return fault(i, at(e.where) + "word " + quote(e.word) + " " + err);
+      if (s.unicode) stored.swap(norm);
       for (char c : stored)
         if (uint8_t(c) < 0x20) return fault(i, at(e.where) + "word " + quote(e.word) + " holds a control character");
       if (stored.size() > kMaxWord)
         return fault(i, at(e.where) + "word " + quote(e.word) + " has " + std::to_string(stored.size()) +
                             " bytes; at most " + std::to_string(kMaxWord));
       if (!checkEntry(e, d, err)) return fault(i, err);
-      std::string norm;
-      normalise(e.word, norm, err);
-      PreparedWord w{stored, utf16(norm), &e, 0};
-      for (char16_t u : w.wide) seen[u] = true;
-      items.push_back(std::move(w));
+      utf16Into(s.unicode ? stored : norm, units);
+      for (char16_t u : units) seen[u] = true;
+      wideAt[c].push_back(uint32_t(arena.size()));
+      arena.append(units).push_back(u'\0');
+      const std::string &kept = stored == e.word ? e.word : d.storedCopies[c].emplace_back(std::move(stored));
+      items.push_back({kept, &e, 0});
     }
     progress.advance(end - begin);
   });
@@ -266,9 +300,12 @@ bool prepareDictionary(const DictSource &s, const DictOptions &opt, const std::s
   for (size_t u = 0; u < seen.size(); ++u)
     if (seen[u]) units.insert(uint16_t(u));
   d.words.reserve(s.entries.size());
-  for (std::vector<PreparedWord> &p : parts) {
-    for (PreparedWord &w : p) d.words.push_back(std::move(w));
-    p = {};
+  std::vector<const char16_t *> wideWords;  // of each word, while the words are sorted
+  wideWords.reserve(s.entries.size());
+  for (size_t c = 0; c < parts.size(); ++c) {
+    d.words.insert(d.words.end(), parts[c].begin(), parts[c].end());
+    for (uint32_t k : wideAt[c]) wideWords.push_back(wideParts[c].data() + k);
+    parts[c] = {}, wideAt[c] = {};
   }
   d.treeCount = d.styles.empty() ? 3 : d.styles.rbegin()->first + 1;
   for (unsigned t = fmt::kFirstPieceTree; t < d.treeCount; ++t) d.styles.emplace(t, codedStyle(t));
@@ -302,54 +339,52 @@ bool prepareDictionary(const DictSource &s, const DictOptions &opt, const std::s
   }
 
   // Sort as the decoder's search expects; identical collation, then raw bytes, then source order.
-  auto collate = [&](const PreparedWord &a, const PreparedWord &b) {
-    if (s.unicode) return wideCompare(d, a.wide, b.wide);
-    return sign(StrCMP(reinterpret_cast<const uint8_t *>(a.stored.c_str()),
-                       reinterpret_cast<const uint8_t *>(b.stored.c_str()), d.byteTable.data()));
+  auto collate = [&](size_t x, size_t y) {
+    if (s.unicode) return wideCompare(d, wideWords[x], wideWords[y]);
+    return sign(StrCMP(reinterpret_cast<const uint8_t *>(d.words[x].stored.data()),
+                       reinterpret_cast<const uint8_t *>(d.words[y].stored.data()), d.byteTable.data()));
   };
   // Word numbers are sorted, not the words: the sort's buffer is four bytes a word.
   std::vector<uint32_t> order(d.words.size());
   for (size_t i = 0; i < order.size(); ++i) order[i] = uint32_t(i);
   parallelStableSort(opt, order, [&](uint32_t x, uint32_t y) {
-    const PreparedWord &a = d.words[x], &b = d.words[y];
-    const int c = collate(a, b);
-    if (c) return c < 0;
-    return std::memcmp(a.stored.c_str(), b.stored.c_str(), std::min(a.stored.size(), b.stored.size()) + 1) < 0;
+    const int c = collate(x, y);
+    return c ? c < 0 : d.words[x].stored < d.words[y].stored;
   });
   // Into that order in place, one cycle of the permutation at a time.
   for (size_t i = 0; i < order.size(); ++i) {
     if (order[i] == i || order[i] == UINT32_MAX) continue;
-    PreparedWord held = std::move(d.words[i]);
+    const PreparedWord held = d.words[i];
+    const char16_t *heldWide = wideWords[i];
     size_t at = i;
     for (;;) {
       const size_t from = order[at];
       order[at] = UINT32_MAX;
       if (from == i) {
-        d.words[at] = std::move(held);
+        d.words[at] = held, wideWords[at] = heldWide;
         break;
       }
-      d.words[at] = std::move(d.words[from]);
+      d.words[at] = d.words[from], wideWords[at] = wideWords[from];
       at = from;
     }
   }
   order = {};
   uint32_t group = 0;
-  d.firstWord.reserve(d.words.size());
   for (size_t i = 0; i < d.words.size(); ++i) {
     PreparedWord &w = d.words[i];
     if (i) {
       const PreparedWord &p = d.words[i - 1];
-      const int c = collate(p, w);
+      const int c = collate(i - 1, i);
       if (c > 0) return fail("the collation is not a consistent order at " + quote(w.entry->word));
-      if (!s.unicode && wideCompare(d, p.wide, w.wide) != c)
+      if (!s.unicode && wideCompare(d, wideWords[i - 1], wideWords[i]) != c)
         return fail("byte and wide collation disagree on " + quote(p.entry->word) + " and " + quote(w.entry->word));
       if (c) ++group;
     }
     w.group = group;
-    d.firstWord.emplace(w.stored, uint32_t(i));  // views into d.words, which stays as it is from here
     d.headwordIndex = d.headwordIndex || w.entry->headwordIndex.has_value();
   }
   d.headwordIndex = d.headwordIndex || opt.headwordIndex;
+  d.firstWord.build(d.words);
   return true;
 }
 

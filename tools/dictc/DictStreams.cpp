@@ -99,10 +99,10 @@ struct Sample {
   std::u16string units;  // Unicode: up to 8 units
   size_t storedLength;   // bytes of the word the decoder gets back from it
 };
-Sample sampleText(bool unicode, const std::string &stored, const std::u16string &wide) {
+Sample sampleText(bool unicode, std::string_view stored) {
   Sample s;
   if (unicode) {
-    s.units = wide.substr(0, fmt::quick::kTextUnits);
+    s.units = utf16(stored).substr(0, fmt::quick::kTextUnits);
     s.storedLength = utf8(s.units).size();
   } else {
     s.bytes = stored.substr(0, 8);
@@ -115,13 +115,13 @@ Sample sampleText(bool unicode, const std::string &stored, const std::u16string 
 // compares them.
 bool denseKeyAfter(const Prepared &d, size_t j) {
   const std::string key = DenseIndex::keyOf(d.words[j].stored, d.unicode);
-  if (d.unicode) return wideCompare(d, utf16(key), d.words[j - 1].wide) > 0;
+  if (d.unicode) return wideCompare(d, utf16(key), utf16(d.words[j - 1].stored)) > 0;
   return StrCMP(reinterpret_cast<const uint8_t *>(key.c_str()),
-                reinterpret_cast<const uint8_t *>(d.words[j - 1].stored.c_str()), d.byteTable.data()) > 0;
+                reinterpret_cast<const uint8_t *>(d.words[j - 1].stored.data()), d.byteTable.data()) > 0;
 }
 
 // Bytes of b shared with a, cut to a character start in UTF-8 text and to at most cap.
-size_t sharedPrefix(const std::string &a, const std::string &b, bool chars, size_t cap) {
+size_t sharedPrefix(std::string_view a, std::string_view b, bool chars, size_t cap) {
   size_t k = 0;
   const size_t n = std::min({a.size(), b.size(), cap});
   while (k < n && a[k] == b[k]) ++k;
@@ -403,6 +403,10 @@ bool encodeMeta(const Prepared &d, Encoded &out, std::string &why) {
 
 // Entries of one unit of parallel work.
 constexpr size_t kChunk = 2048;
+// Passes that gather texts for the trees take at most this many units,
+// each holding counts for every tree: for ten million entries a unit a
+// kChunk held a quarter of a gigabyte of them.
+constexpr size_t kTextUnits = 256;
 // A sample of entries (every one when there are fewer) is what the symbols
 // are chosen from: enough text for the choice to settle, and a choice that
 // costs no more for ten million words than for a quarter of a million.
@@ -471,13 +475,14 @@ bool encodeDictionary(const Prepared &d, const Prepared *pair, const DictOptions
   out.wordCount = uint32_t(n);
   out.linkIndexBits = bitsFor(std::max<size_t>({n, pair ? pair->words.size() : 0, 1}) - 1);
   const size_t chunks = chunkCount(n, kChunk);
+  const size_t textChunk = std::max(kChunk, (n + kTextUnits - 1) / kTextUnits);
   const size_t stride = (n + kSampleEntries - 1) / kSampleEntries;
   StageProgress progress(opt, "encode", n);
   FirstFailure failure;
 
   // The texts of the kind strings and of each coded style.
-  std::vector<TranslationTexts> parts(chunks);
-  forChunks(opt, n, kChunk, [&](size_t c, size_t begin, size_t end) {
+  std::vector<TranslationTexts> parts(chunkCount(n, textChunk));
+  forChunks(opt, n, textChunk, [&](size_t c, size_t begin, size_t end) {
     TranslationTexts &t = parts[c];
     for (const auto &[number, st] : d.styles)
       if (st.kind == StyleKind::kCoded) t.styles.emplace(number, TreeTexts(d.unicode));
@@ -631,10 +636,10 @@ bool encodeDictionary(const Prepared &d, const Prepared *pair, const DictOptions
   const size_t density =
       growDensity(opt.quickDensity, n, (kMaxResource - fmt::kQuickCountSize) / entrySize, "quick-access", summary);
   const std::vector<size_t> points = samplePoints(n, density, [&](size_t j) {
-    const Sample s = sampleText(d.unicode, d.words[j].stored, d.words[j].wide);
-    if (d.unicode) return wideCompare(d, s.units, d.words[j - 1].wide) > 0;
+    const Sample s = sampleText(d.unicode, d.words[j].stored);
+    if (d.unicode) return wideCompare(d, s.units, utf16(d.words[j - 1].stored)) > 0;
     return StrCMP(reinterpret_cast<const uint8_t *>(s.bytes.c_str()),
-                  reinterpret_cast<const uint8_t *>(d.words[j - 1].stored.c_str()), d.byteTable.data()) > 0;
+                  reinterpret_cast<const uint8_t *>(d.words[j - 1].stored.data()), d.byteTable.data()) > 0;
   });
   std::vector<uint8_t> isPoint(n, 0);
   for (size_t p : points) isPoint[p] = 1;
@@ -643,14 +648,15 @@ bool encodeDictionary(const Prepared &d, const Prepared *pair, const DictOptions
   std::vector<uint8_t> shared(n, 0);
   TreeTexts prefixTexts(false), wordTexts(d.unicode);
   {
-    std::vector<std::pair<TreeTexts, TreeTexts>> wordParts(chunks, {TreeTexts(false), TreeTexts(d.unicode)});
-    forChunks(opt, n, kChunk, [&](size_t c, size_t begin, size_t end) {
+    std::vector<std::pair<TreeTexts, TreeTexts>> wordParts(chunkCount(n, textChunk),
+                                                           {TreeTexts(false), TreeTexts(d.unicode)});
+    forChunks(opt, n, textChunk, [&](size_t c, size_t begin, size_t end) {
       auto &[prefixes, suffixes] = wordParts[c];
       std::string text;
       for (size_t i = begin; i < end; ++i) {
         const PreparedWord &w = d.words[i];
         size_t cap =
-            isPoint[i] ? std::min(kMaxShared, sampleText(d.unicode, w.stored, w.wide).storedLength) : kMaxShared;
+            isPoint[i] ? std::min(kMaxShared, sampleText(d.unicode, w.stored).storedLength) : kMaxShared;
         if (dense.isPoint(i)) cap = dense.capShared(i, cap, DenseIndex::keyOf(w.stored, d.unicode));
         shared[i] = uint8_t(i ? sharedPrefix(d.words[i - 1].stored, w.stored, d.unicode, cap) : 0);
         prefixes.addSymbol(std::string{char(shared[i] + 1), '\0'});
@@ -705,7 +711,7 @@ bool encodeDictionary(const Prepared &d, const Prepared *pair, const DictOptions
         putBe32(quick, uint32_t(i));
         putBe32(quick, articleAddress);
         if (wordStream || d.unicode) putBe32(quick, wordAddress);
-        const Sample s = sampleText(d.unicode, d.words[i].stored, d.words[i].wide);
+        const Sample s = sampleText(d.unicode, d.words[i].stored);
         if (d.unicode) {
           for (size_t u = 0; u < fmt::quick::kTextUnits; ++u) putLe16(quick, u < s.units.size() ? s.units[u] : 0);
         } else {
@@ -737,11 +743,14 @@ bool encodeDictionary(const Prepared &d, const Prepared *pair, const DictOptions
     return false;
 
   Bytes symb(d.unicode ? fmt::kSymbolsUnicodeBytes : fmt::kSymbolsBytes, 0);
+  std::u16string units;
   for (const PreparedWord &w : d.words) {
-    if (d.unicode)
-      for (char16_t u : w.wide) symb[u / 8] |= uint8_t(1 << (u % 8));
-    else
+    if (d.unicode) {
+      utf16Into(w.stored, units);
+      for (char16_t u : units) symb[u / 8] |= uint8_t(1 << (u % 8));
+    } else {
       for (char c : w.stored) symb[uint8_t(c)] = 1;
+    }
   }
   res.push_back({fmt::kSymb, 0, symb});
   if (d.unicode) {

@@ -2,13 +2,19 @@
 // being further pieces (column k, counted from 0, has style 2 + k). Empty
 // lines and lines starting with # are skipped; a line without a TAB is a fault.
 // A byte-order mark before the first line (editors write one) is passed over.
+#include <algorithm>
+
 #include "tools/dictc/DictInternal.h"
 
 namespace trvtools::dictc {
 
 bool parseTsv(std::string_view text, const std::string &name, DictSource &out, std::string *error) {
   if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
-  std::vector<DictEntry> entries;
+  // Entries go straight into the source, room made once for every line: a
+  // vector of ten million entries grown by doubling would hold both its old
+  // and its new block at the last step, and a third of the new one unused.
+  const size_t before = out.entries.size();
+  out.entries.reserve(before + size_t(std::count(text.begin(), text.end(), '\n')) + 1);
   size_t lineNo = 0;
   for (size_t at = 0; at < text.size();) {
     const size_t end = std::min(text.find('\n', at), text.size());
@@ -17,15 +23,18 @@ bool parseTsv(std::string_view text, const std::string &name, DictSource &out, s
     ++lineNo;
     if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
     if (line.empty() || line[0] == '#') continue;
-    const std::string where = name + ":" + std::to_string(lineNo);
     const size_t tab = line.find('\t');
     if (tab == std::string_view::npos || tab == 0) {
-      if (error) *error = where + ": " + (tab == 0 ? "no headword before the TAB" : "no TAB after the headword");
+      if (error)
+        *error = name + ":" + std::to_string(lineNo) + ": " +
+                 (tab == 0 ? "no headword before the TAB" : "no TAB after the headword");
+      out.entries.resize(before);
       return false;
     }
-    DictEntry e;
+    DictEntry &e = out.entries.emplace_back();
     e.word = std::string(line.substr(0, tab));
-    e.where = where;
+    e.where = name + ":" + std::to_string(lineNo);
+    e.pieces.reserve(size_t(std::count(line.begin() + ptrdiff_t(tab), line.end(), '\t')));
     unsigned style = 3;
     for (size_t from = tab + 1;; ++style) {
       const size_t next = std::min(line.find('\t', from), line.size());
@@ -33,10 +42,7 @@ bool parseTsv(std::string_view text, const std::string &name, DictSource &out, s
       if (next == line.size()) break;
       from = next + 1;
     }
-    entries.push_back(std::move(e));
   }
-  out.entries.insert(out.entries.end(), std::make_move_iterator(entries.begin()),
-                     std::make_move_iterator(entries.end()));
   return true;
 }
 

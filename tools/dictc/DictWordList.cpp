@@ -48,20 +48,21 @@ bool deflateAll(const Bytes &plain, Bytes &out, std::string &why) {
 bool encodeWordList(const Prepared &dict, const DictOptions &options, std::vector<Resource> &out, std::string &why) {
   Bytes plain;
   if (dict.unicode) {
-    const std::u16string *previous = nullptr;
+    std::u16string previous, wide;
     for (const PreparedWord &w : dict.words) {
-      const size_t n = previous ? std::min<size_t>(shared(*previous, w.wide), 0xFFFE) : 0;
-      if (w.wide.size() > kMaxWordListWord) {
+      utf16Into(w.stored, wide);
+      const size_t n = &w != dict.words.data() ? std::min<size_t>(shared(previous, wide), 0xFFFE) : 0;
+      if (wide.size() > kMaxWordListWord) {
         why = at(w.entry->where) + "word too long for the packed word list";
         return false;
       }
       putLe16(plain, uint16_t(n + 1));
-      for (size_t i = n; i < w.wide.size(); ++i) putLe16(plain, uint16_t(w.wide[i]));
+      for (size_t i = n; i < wide.size(); ++i) putLe16(plain, uint16_t(wide[i]));
       putLe16(plain, 0);
-      previous = &w.wide;
+      previous.swap(wide);
     }
   } else {
-    const std::string *previous = nullptr;
+    const std::string_view *previous = nullptr;
     for (const PreparedWord &w : dict.words) {
       const size_t n = previous ? std::min<size_t>(shared(*previous, w.stored), 254) : 0;
       if (w.stored.size() > kMaxWordListWord) {

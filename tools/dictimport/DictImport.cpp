@@ -236,7 +236,11 @@ void tableArticles(dictc::DictSource &s) {
   s.punctuationIgnorable = true;
   s.styles = importStyles();
   for (dictc::DictEntry &e : s.entries) {
+    // Room made once: a large table holds millions of these vectors.
+    size_t count = 1 + e.word.size() / 255;  // the headword line, and each column with its line break
+    for (const DictPiece &p : e.pieces) count += 2 + p.text.size() / 255;
     std::vector<DictPiece> pieces = detail::headwordLine(e.word);
+    pieces.reserve(count);
     for (size_t i = 0; i < e.pieces.size(); ++i) {
       if (i > 0) detail::appendText(pieces, kPlain, "\n");
       detail::appendText(pieces, kTranslation, e.pieces[i].text);

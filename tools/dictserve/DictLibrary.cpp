@@ -20,7 +20,9 @@ std::string databaseNameFault(const std::string &id) {
   return "";
 }
 
-std::string languageName(uint32_t code, const std::string &name) { return name.empty() ? query::codeLetters(code) : name; }
+std::string languageName(uint32_t code, const std::string &name) {
+  return name.empty() ? query::codeLetters(code) : name;
+}
 
 }  // namespace
 
@@ -262,7 +264,6 @@ std::string Responder::show(const std::vector<std::string> &p) {
   return kBadParameters;
 }
 
-
 std::string Responder::define(const std::string &db, const std::string &word) {
   bool firstOnly = false;
   std::vector<query::Scope> scopes;
@@ -273,7 +274,8 @@ std::string Responder::define(const std::string &db, const std::string &word) {
   for (const query::Scope &scope : scopes) {
     query::Definition d;
     const query::Status s = session_.define(scope, word, settings_.maxResults - found.size(), d);
-    if (!s.ok()) return engineTrouble(s, scope.kind == query::Scope::kDictionary ? catalogue_.databases()[scope.index].name : "");
+    if (!s.ok())
+      return engineTrouble(s, scope.kind == query::Scope::kDictionary ? catalogue_.databases()[scope.index].name : "");
     cut = cut || d.truncated;
     for (query::Article &a : d.articles) found.push_back(std::move(a));
     if ((firstOnly && !found.empty()) || found.size() >= settings_.maxResults) break;
@@ -299,8 +301,10 @@ std::string Responder::match(const std::string &db, const std::string &strategyN
   std::vector<query::Scope> scopes;
   if (!this->scopes(db, scopes, firstOnly)) return catalogue_.databases().empty() ? kNoDatabases : kNoDatabase;
   std::optional<query::Strategy> strategy;
-  if (strategyName == ".") strategy = kDefaultStrategy;
-  else strategy = query::strategyNamed(strategyName);
+  if (strategyName == ".")
+    strategy = kDefaultStrategy;
+  else
+    strategy = query::strategyNamed(strategyName);
   if (!strategy) return kNoStrategy;
   if (!requestWord(word)) return kBadParameters;
   // A wildcard match costs up to pattern length x word length for every
@@ -323,7 +327,8 @@ std::string Responder::match(const std::string &db, const std::string &strategyN
       if (*strategy == query::Strategy::kLev || *strategy == query::Strategy::kFuzzy) return kNoMatch;
       return "501 syntax error, illegal parameters (" + query::shown(s.message, 200) + ")\r\n";
     }
-    if (!s.ok()) return engineTrouble(s, scope.kind == query::Scope::kDictionary ? catalogue_.databases()[scope.index].name : "");
+    if (!s.ok())
+      return engineTrouble(s, scope.kind == query::Scope::kDictionary ? catalogue_.databases()[scope.index].name : "");
     cut = cut || m.truncated;
     // One line for each database holding the word.
     for (const query::Match &w : m.matches)

@@ -29,9 +29,11 @@ Status parsePath(const std::string &file, DictionaryInfo &d) {
   d.file = file;
   d.folder = slash == std::string::npos ? "./" : file.substr(0, slash + 1);
   if (!name.ends_with(".prc") || name.size() < 5 || name.size() > 8)
-    return {Fault::kBadQuery, 0, "a dictionary must be a file FOLDER/ID.prc, ID being 1 to 4 bytes, not '" + file + "'"};
+    return {Fault::kBadQuery, 0,
+            "a dictionary must be a file FOLDER/ID.prc, ID being 1 to 4 bytes, not '" + file + "'"};
   if (d.folder.size() > kMaxFolder)
-    return {Fault::kBadQuery, 0, "the folder of '" + file + "' is longer than " + std::to_string(kMaxFolder) + " bytes"};
+    return {Fault::kBadQuery, 0,
+            "the folder of '" + file + "' is longer than " + std::to_string(kMaxFolder) + " bytes"};
   d.id = name.substr(0, name.size() - 4);
   d.identifier = 0;
   for (size_t i = 0; i < d.id.size(); ++i) d.identifier |= uint32_t(uint8_t(d.id[i])) << (8 * i);
@@ -60,8 +62,10 @@ Status readHeader(DictionaryInfo &d, std::vector<uint16_t> &masses) {
 // Copies a wide compare table held by the engine.
 std::vector<uint16_t> copyTable(const void *table, uint32_t bytes) {
   std::vector<uint16_t> out((bytes + 1) / 2);
-  if (table != nullptr && bytes != 0) std::memcpy(out.data(), table, bytes);
-  else out.clear();
+  if (table != nullptr && bytes != 0)
+    std::memcpy(out.data(), table, bytes);
+  else
+    out.clear();
   return out;
 }
 
@@ -179,9 +183,9 @@ Status Catalogue::finish() {
         const auto [at, added] = linked.emplace(name, absolute);
         if (!added) {
           if (at->second == absolute) return {};
-          return {Fault::kBadQuery, 0,
-                  "two dictionaries of different folders are both named " + name + ": " + at->second + " and " +
-                      absolute};
+          return {
+              Fault::kBadQuery, 0,
+              "two dictionaries of different folders are both named " + name + ": " + at->second + " and " + absolute};
         }
         if (symlink(absolute.c_str(), (links + name).c_str()) != 0)
           return {Fault::kUnavailable, 0, "cannot link " + absolute + " into " + links};

@@ -18,14 +18,14 @@ struct Catalogue::Impl {
   std::vector<DictionaryInfo> dictionaries;
   std::vector<Group> groups;
   std::vector<std::string> skipped;
-  std::vector<std::filesystem::path> seen;  // the files added, by their canonical paths
+  std::vector<std::filesystem::path> seen;    // the files added, by their canonical paths
   std::vector<std::vector<uint16_t>> masses;  // per dictionary: its collation's mass of every unit
   struct Order {
     std::vector<uint16_t> primary, secondary;  // wide compare tables; secondary may be empty
   };
-  std::vector<Order> orders;               // per group (empty for a group of one)
-  std::vector<std::string> groupFolders;   // per group: where its merge opens the members
-  std::vector<std::string> linkFolders;    // made for groups of several folders; removed with the catalogue
+  std::vector<Order> orders;              // per group (empty for a group of one)
+  std::vector<std::string> groupFolders;  // per group: where its merge opens the members
+  std::vector<std::string> linkFolders;   // made for groups of several folders; removed with the catalogue
   bool finished = false;
 
   IndexFinder indexes;  // lev, fuzzy, suffix, substring, wildcards from a list's index

@@ -12,36 +12,90 @@ namespace tarvik::query {
 std::string describeCode(int code) {
   const char *what = nullptr;
   switch (code) {
-    case kTrvErrNoMemory: what = "out of memory"; break;
+    case kTrvErrNoMemory:
+      what = "out of memory";
+      break;
     case kTrvErrNullArg:
-    case kTrvErrNullArgument: what = "a required argument is missing"; break;
-    case kTrvErrCannotOpen: what = "the file cannot be opened"; break;
-    case kTrvErrNoResource: what = "a resource the dictionary needs is missing (not a dictionary, or damaged)"; break;
-    case kTrvErrIdMismatch: what = "the file's identifier differs from its name (not this dictionary)"; break;
-    case kTrvErrDictVersion: what = "the format version is not 610 to 618 (not a dictionary?)"; break;
-    case kTrvErrNoPair: what = "the pair dictionary is not open"; break;
-    case kTrvErrBadJump: what = "the quick-access index points past its page (damaged dictionary)"; break;
-    case kTrvErrDictShortResource: what = "a resource is shorter than its layout (damaged dictionary)"; break;
-    case kTrvErrDictBadHeader: what = "the header is damaged"; break;
-    case kTrvErrDictBadTree: what = "a decoding tree is damaged"; break;
-    case kTrvErrDictBadFastTable: what = "a fast decoding table is damaged"; break;
-    case kTrvErrDictBadQuickIndex: what = "the quick-access index is damaged"; break;
-    case kTrvErrDictBadCompareData: what = "the compare data is damaged"; break;
-    case kTrvErrDictTextOverflow: what = "a decoded text does not fit its buffer (damaged dictionary)"; break;
-    case kTrvErrDictBadTreeNumber: what = "a translation names a tree the dictionary lacks (damaged)"; break;
-    case kTrvErrDictBadPrefix: what = "a word shares more than the previous word holds (damaged dictionary)"; break;
-    case kTrvErrDictBadAddress: what = "a stream points past its page (damaged dictionary)"; break;
-    case kTrvErrNestingDepth: what = "translations nest too deep (damaged dictionary)"; break;
-    case kTrvErrIndexRange: what = "a number lies outside the list (damaged dictionary?)"; break;
-    case kTrvErrNoSecondaryIndex: what = "the dictionary has no secondary index"; break;
+    case kTrvErrNullArgument:
+      what = "a required argument is missing";
+      break;
+    case kTrvErrCannotOpen:
+      what = "the file cannot be opened";
+      break;
+    case kTrvErrNoResource:
+      what = "a resource the dictionary needs is missing (not a dictionary, or damaged)";
+      break;
+    case kTrvErrIdMismatch:
+      what = "the file's identifier differs from its name (not this dictionary)";
+      break;
+    case kTrvErrDictVersion:
+      what = "the format version is not 610 to 618 (not a dictionary?)";
+      break;
+    case kTrvErrNoPair:
+      what = "the pair dictionary is not open";
+      break;
+    case kTrvErrBadJump:
+      what = "the quick-access index points past its page (damaged dictionary)";
+      break;
+    case kTrvErrDictShortResource:
+      what = "a resource is shorter than its layout (damaged dictionary)";
+      break;
+    case kTrvErrDictBadHeader:
+      what = "the header is damaged";
+      break;
+    case kTrvErrDictBadTree:
+      what = "a decoding tree is damaged";
+      break;
+    case kTrvErrDictBadFastTable:
+      what = "a fast decoding table is damaged";
+      break;
+    case kTrvErrDictBadQuickIndex:
+      what = "the quick-access index is damaged";
+      break;
+    case kTrvErrDictBadCompareData:
+      what = "the compare data is damaged";
+      break;
+    case kTrvErrDictTextOverflow:
+      what = "a decoded text does not fit its buffer (damaged dictionary)";
+      break;
+    case kTrvErrDictBadTreeNumber:
+      what = "a translation names a tree the dictionary lacks (damaged)";
+      break;
+    case kTrvErrDictBadPrefix:
+      what = "a word shares more than the previous word holds (damaged dictionary)";
+      break;
+    case kTrvErrDictBadAddress:
+      what = "a stream points past its page (damaged dictionary)";
+      break;
+    case kTrvErrNestingDepth:
+      what = "translations nest too deep (damaged dictionary)";
+      break;
+    case kTrvErrIndexRange:
+      what = "a number lies outside the list (damaged dictionary?)";
+      break;
+    case kTrvErrNoSecondaryIndex:
+      what = "the dictionary has no secondary index";
+      break;
     case kTrvErrInflateData:
     case kTrvErrInflateOutput:
-    case kTrvErrInflateState: what = "the packed word list is damaged"; break;
-    case kTrvErrLanguageMismatch: what = "its languages differ from the other dictionaries'"; break;
-    case kTrvErrNoPairMatch: what = "no dictionary has exactly the language pair of the merge"; break;
-    case kTrvErrUnicodeDict: what = "a Unicode dictionary cannot join a single-byte merge"; break;
-    case kTrvErrMergeNotReady: what = "the merge is not ready"; break;
-    default: what = "the engine failed"; break;
+    case kTrvErrInflateState:
+      what = "the packed word list is damaged";
+      break;
+    case kTrvErrLanguageMismatch:
+      what = "its languages differ from the other dictionaries'";
+      break;
+    case kTrvErrNoPairMatch:
+      what = "no dictionary has exactly the language pair of the merge";
+      break;
+    case kTrvErrUnicodeDict:
+      what = "a Unicode dictionary cannot join a single-byte merge";
+      break;
+    case kTrvErrMergeNotReady:
+      what = "the merge is not ready";
+      break;
+    default:
+      what = "the engine failed";
+      break;
   }
   char buf[16];
   std::snprintf(buf, sizeof buf, "0x%X", unsigned(code));
@@ -68,13 +122,17 @@ bool isDamage(int code) {
     case kTrvErrIndexRange:
     case kTrvErrInflateData:  // the packed word list, corrupt or cut short
     case kTrvErrInflateOutput:
-    case kTrvErrInflateState: return true;
-    default: return false;
+    case kTrvErrInflateState:
+      return true;
+    default:
+      return false;
   }
 }
 
 Status engineStatus(const std::string &what, int code) {
-  const Fault f = isDamage(code) ? Fault::kDamaged : code == kTrvErrCannotOpen ? Fault::kCannotOpen : Fault::kUnavailable;
+  const Fault f = isDamage(code)              ? Fault::kDamaged
+                  : code == kTrvErrCannotOpen ? Fault::kCannotOpen
+                                              : Fault::kUnavailable;
   return {f, code, what + ": " + describeCode(code)};
 }
 
@@ -169,8 +227,10 @@ int OpenDictionary::otherFormLowerBound(const std::u16string &text, int32_t &at)
 
 int OpenDictionary::otherForm(int32_t i, std::u16string &out) {
   int code = 0;
-  if (i == ctx_.secondaryIndex + 1) code = ExtractorGetNextSI(&ctx_);
-  else if (i != ctx_.secondaryIndex) code = ExtractorGetSIByIndex(&ctx_, i);
+  if (i == ctx_.secondaryIndex + 1)
+    code = ExtractorGetNextSI(&ctx_);
+  else if (i != ctx_.secondaryIndex)
+    code = ExtractorGetSIByIndex(&ctx_, i);
   if (code != 0) return code;
   const uint16_t *item = nullptr;
   if ((code = ExtractorGetCurrentSI(&ctx_, nullptr, &item, nullptr)) != 0) return code;
@@ -202,8 +262,10 @@ int OpenDictionary::infoText(int32_t n, InfoText &out) {
   // A long text comes in parts of at most 4091 bytes: one piece again.
   for (Gathered &g : gathered_)
     for (Piece &p : g.pieces) {
-      if (!out.pieces.empty() && out.pieces.back().style == p.style) out.pieces.back().text += p.text;
-      else out.pieces.push_back(std::move(p));
+      if (!out.pieces.empty() && out.pieces.back().style == p.style)
+        out.pieces.back().text += p.text;
+      else
+        out.pieces.push_back(std::move(p));
     }
   gathered_.clear();
   return code;

@@ -24,7 +24,7 @@ namespace tarvik::query {
 class WordSource {
  public:
   virtual ~WordSource() = default;
-  virtual int dictionary() const = 0;  // catalogue index
+  virtual int dictionary() const = 0;   // catalogue index
   virtual bool otherForms() const = 0;  // the secondary index rather than the headwords
   virtual int32_t size() const = 0;
   // The folder of the dictionary's collation (the one its list is sorted by).

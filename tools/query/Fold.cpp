@@ -100,7 +100,8 @@ void Folder::fold(std::u16string_view text, Folded &out) const {
     for (int k = 0; k < 4 && masses[k] != 0; ++k) out.collation.push_back(masses[k]);
     if (kana(u)) {
       // A kana that starts a run (a contraction) still keeps its voicing.
-      for (size_t k = 0; k < covered; ++k) add(kana(text[i + k]) ? kKanaKey + hiragana(text[i + k]) : text[i + k] + kUnknownUnitKey, true, i + k);
+      for (size_t k = 0; k < covered; ++k)
+        add(kana(text[i + k]) ? kKanaKey + hiragana(text[i + k]) : text[i + k] + kUnknownUnitKey, true, i + k);
     } else {
       for (int k = 0; k < 4 && masses[k] != 0; ++k) add(masses[k], k == 0, i);
     }

@@ -10,8 +10,8 @@
 // differ in two ways: kana keep their voicing marks (hiragana and katakana
 // still fold together: they sound alike, voiced and unvoiced kana do not),
 // and surrogates (the halves of characters beyond U+FFFF, which the table
-// lacks or holds ignorable) keep their own value instead of being passed over. Matching keys only ever split the collation's classes, so a
-// range of a sorted list found by the collation holds every match.
+// lacks or holds ignorable) keep their own value instead of being passed over. Matching keys only ever split the
+// collation's classes, so a range of a sorted list found by the collation holds every match.
 #ifndef TARVIK_TOOLS_QUERY_FOLD_H
 #define TARVIK_TOOLS_QUERY_FOLD_H
 

@@ -251,8 +251,10 @@ Pattern::Pattern(const Parsed &parsed, const Folder &folder) : parsed_(parsed), 
           head = false;
         }
         flush();
-        if (u == u'?') tokens_.push_back({Token::kOne, 0});
-        else if (tokens_.empty() || tokens_.back().kind != Token::kRun) tokens_.push_back({Token::kRun, 0});
+        if (u == u'?')
+          tokens_.push_back({Token::kOne, 0});
+        else if (tokens_.empty() || tokens_.back().kind != Token::kRun)
+          tokens_.push_back({Token::kRun, 0});
       }
       if (head) {
         start_ = literal;
@@ -278,8 +280,7 @@ Pattern::Pattern(const Parsed &parsed, const Folder &folder) : parsed_(parsed), 
       std::sort(codeKeys_.begin(), codeKeys_.end());
       codeKeys_.erase(std::unique(codeKeys_.begin(), codeKeys_.end()), codeKeys_.end());
       for (const uint32_t k : query_.keys)
-        codes_.push_back(
-            uint16_t(std::lower_bound(codeKeys_.begin(), codeKeys_.end(), k) - codeKeys_.begin() + 1));
+        codes_.push_back(uint16_t(std::lower_bound(codeKeys_.begin(), codeKeys_.end(), k) - codeKeys_.begin() + 1));
       codes_.push_back(0);
       break;
     default:
@@ -347,8 +348,10 @@ bool Pattern::words(std::u16string_view word, const Folded &w, Scratch &s) const
   const size_t last = have.size() - words_.size();
   auto at = [&](size_t from) { return std::equal(words_.begin(), words_.end(), have.begin() + ptrdiff_t(from)); };
   switch (parsed_.strategy) {
-    case Strategy::kFirst: return at(0);
-    case Strategy::kLast: return at(last);
+    case Strategy::kFirst:
+      return at(0);
+    case Strategy::kLast:
+      return at(last);
     default:
       for (size_t from = 0; from <= last; ++from)
         if (at(from)) return true;
@@ -372,33 +375,39 @@ int32_t Pattern::distance(const Folded &w, Scratch &s) const {
     s.matrix.assign(TRV_FUZZY_MATRIX_SIDE * TRV_FUZZY_MATRIX_SIDE, 0);
     for (int32_t i = 0; i < TRV_FUZZY_MATRIX_SIDE; ++i) s.matrix[i] = s.matrix[size_t(i) * TRV_FUZZY_MATRIX_SIDE] = i;
   }
-  const int32_t d = FuzzySearchSimpleW(s.codes.data(), codes_.data(), int32_t(n + 1), int32_t(codes_.size()),
-                                       s.matrix.data());
+  const int32_t d =
+      FuzzySearchSimpleW(s.codes.data(), codes_.data(), int32_t(n + 1), int32_t(codes_.size()), s.matrix.data());
   return d < 0 ? kFar : d;
 }
 
 bool Pattern::matches(std::u16string_view word, const Folded &w, int32_t *distanceOut, Scratch &s) const {
   const std::vector<uint32_t> &q = query_.keys;
   switch (parsed_.strategy) {
-    case Strategy::kExact: return w.keys == q;
+    case Strategy::kExact:
+      return w.keys == q;
     case Strategy::kPrefix:
     case Strategy::kNPrefix:
       return w.keys.size() >= q.size() && std::equal(q.begin(), q.end(), w.keys.begin());
     case Strategy::kSuffix:
       return w.keys.size() >= q.size() && std::equal(q.rbegin(), q.rend(), w.keys.rbegin());
-    case Strategy::kSubstring: return std::search(w.keys.begin(), w.keys.end(), q.begin(), q.end()) != w.keys.end();
-    case Strategy::kWildcard: return wildcard(w, s);
+    case Strategy::kSubstring:
+      return std::search(w.keys.begin(), w.keys.end(), q.begin(), q.end()) != w.keys.end();
+    case Strategy::kWildcard:
+      return wildcard(w, s);
     case Strategy::kRegex:
     case Strategy::kBasicRegex: {
       if (parsed_.regex->matches(toUtf8(word))) return true;
       const std::u16string plain = folder_->withoutIgnorable(word);
       return plain.size() != word.size() && parsed_.regex->matches(toUtf8(plain));
     }
-    case Strategy::kSoundex: return !soundex_.empty() && soundex(folder_->withoutIgnorable(word)) == soundex_;
-    case Strategy::kBaseForm: return false;  // answered by the session, not word by word
+    case Strategy::kSoundex:
+      return !soundex_.empty() && soundex(folder_->withoutIgnorable(word)) == soundex_;
+    case Strategy::kBaseForm:
+      return false;  // answered by the session, not word by word
     case Strategy::kWord:
     case Strategy::kFirst:
-    case Strategy::kLast: return words(word, w, s);
+    case Strategy::kLast:
+      return words(word, w, s);
     case Strategy::kLev:
     case Strategy::kFuzzy: {
       const int32_t d = distance(w, s);

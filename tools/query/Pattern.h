@@ -75,8 +75,8 @@ class Pattern {
   Folded query_;
   std::u16string start_;
   bool bounded_ = false;
-  std::vector<uint16_t> range_;  // collation keys every match begins with (equals, for kExact)
-  std::vector<Token> tokens_;    // kWildcard
+  std::vector<uint16_t> range_;               // collation keys every match begins with (equals, for kExact)
+  std::vector<Token> tokens_;                 // kWildcard
   std::vector<std::vector<uint32_t>> words_;  // kWord, kFirst, kLast: the query's words, folded
   std::string soundex_;
   std::vector<uint32_t> codeKeys_;  // ranked: the query's distinct keys, sorted; code k + 1 each

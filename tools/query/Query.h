@@ -55,24 +55,24 @@ enum class Fault : uint8_t {
 
 struct Status {
   Fault fault = Fault::kNone;
-  int code = 0;          // the engine's code, when it gave one
-  std::string message;   // one line naming the file or the query (queries cut short, control bytes escaped)
+  int code = 0;         // the engine's code, when it gave one
+  std::string message;  // one line naming the file or the query (queries cut short, control bytes escaped)
   bool ok() const { return fault == Fault::kNone; }
 };
 
 // ---- The catalogue ---------------------------------------------------------------
 
 struct DictionaryInfo {
-  std::string file;    // FOLDER/ID.prc as given or found
-  std::string folder;  // its folder, ending with "/"
-  std::string id;      // the file name before ".prc": 1 to 4 bytes
-  uint32_t identifier = 0;      // id as a four-byte code, first letter lowest
-  std::string name;             // full name, else short name, else id (UTF-8)
+  std::string file;         // FOLDER/ID.prc as given or found
+  std::string folder;       // its folder, ending with "/"
+  std::string id;           // the file name before ".prc": 1 to 4 bytes
+  uint32_t identifier = 0;  // id as a four-byte code, first letter lowest
+  std::string name;         // full name, else short name, else id (UTF-8)
   uint32_t language = 0, pairLanguage = 0;
   uint32_t pairIdentifier = 0;  // the pair dictionary's code; 0 without one
   bool unicode = false;
   int32_t wordCount = 0;
-  int group = -1;               // index into Catalogue::groups()
+  int group = -1;  // index into Catalogue::groups()
 };
 
 // The dictionaries of one language pair: answered as one merged list (each
@@ -99,8 +99,7 @@ class Catalogue {
   // as dictionaries, or that accept() turns down (it returns the reason),
   // are passed over and named in skipped(). Fails only when the folder
   // cannot be read.
-  Status addFolder(const std::string &folder,
-                   const std::function<std::string(const std::string &id)> &accept = {});
+  Status addFolder(const std::string &folder, const std::function<std::string(const std::string &id)> &accept = {});
   // A file or a folder, as the path names.
   Status add(const std::string &path);
   // Groups the dictionaries by language pair and reads each group's merged
@@ -163,7 +162,7 @@ struct Article {
   std::string headword;
   std::vector<Piece> pieces;
   Reach reach = Reach::kExact;
-  std::string via;  // kOtherForm: the written form that led here; kBaseForm: the base form
+  std::string via;           // kOtherForm: the written form that led here; kBaseForm: the base form
   std::string text() const;  // the pieces joined: the article as plain text
 };
 
@@ -181,8 +180,8 @@ struct Match {
   std::string word;               // a headword, or another written form
   std::vector<int> dictionaries;  // the dictionaries holding it, ascending
   int group = -1;
-  int32_t distance = -1;          // edits from the query (lev, fuzzy); -1 for other strategies
-  bool otherForm = false;         // an item of a secondary index (a reading), not a headword
+  int32_t distance = -1;   // edits from the query (lev, fuzzy); -1 for other strategies
+  bool otherForm = false;  // an item of a secondary index (a reading), not a headword
 };
 
 // Words in list order (lev and fuzzy: nearest first, then list order), each

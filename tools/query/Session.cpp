@@ -53,16 +53,26 @@ std::string Article::text() const {
 const char *styleName(int32_t style) {
   using namespace trvtools::dictimport;
   switch (style) {
-    case kHeadword: return "headword";
-    case kPronunciation: return "pronunciation";
-    case kPartOfSpeech: return "part-of-speech";
-    case kSenseNumber: return "sense";
-    case kExample: return "example";
-    case kNote: return "note";
-    case kLabel: return "label";
-    case kLink: return "link";
-    case kPairLink: return "pair-link";
-    default: return "text";
+    case kHeadword:
+      return "headword";
+    case kPronunciation:
+      return "pronunciation";
+    case kPartOfSpeech:
+      return "part-of-speech";
+    case kSenseNumber:
+      return "sense";
+    case kExample:
+      return "example";
+    case kNote:
+      return "note";
+    case kLabel:
+      return "label";
+    case kLink:
+      return "link";
+    case kPairLink:
+      return "pair-link";
+    default:
+      return "text";
   }
 }
 
@@ -406,7 +416,8 @@ Status Session::match(const Scope &scope, Strategy strategy, std::string_view qu
     if (Status s = impl_->collect(part, parsed, want - out.matches.size(), out.matches, more); !s.ok()) return s;
     out.truncated = out.truncated || more;
   }
-  if (parsed.skip > 0) out.matches.erase(out.matches.begin(), out.matches.begin() + ptrdiff_t(std::min(parsed.skip, out.matches.size())));
+  if (parsed.skip > 0)
+    out.matches.erase(out.matches.begin(), out.matches.begin() + ptrdiff_t(std::min(parsed.skip, out.matches.size())));
   return {};
 }
 
@@ -516,8 +527,8 @@ Status Session::listOtherForms(int dictionary, std::optional<std::string_view> f
       return impl_->engineFailure(dictionary, "secondary search", code);
   } else if (number >= total && (number > 0 || total > 0)) {
     return {Fault::kOutOfRange, 0,
-            impl_->info(dictionary).file + " has " + std::to_string(total) +
-                " secondary items: there is no item " + std::to_string(number)};
+            impl_->info(dictionary).file + " has " + std::to_string(total) + " secondary items: there is no item " +
+                std::to_string(number)};
   }
   std::u16string text, word;
   std::vector<int32_t> words;
@@ -586,7 +597,8 @@ Status Session::describe(int dictionary, Description &out) {
   for (const auto &n : kNames) out.names.emplace_back(n.label, o->headerString(n.kind));
   for (int32_t n = 0; n < ctx->infoCount; ++n) {
     InfoText t;
-    if (const int code = o->infoText(n, t)) return impl_->engineFailure(dictionary, "information " + std::to_string(n), code);
+    if (const int code = o->infoText(n, t))
+      return impl_->engineFailure(dictionary, "information " + std::to_string(n), code);
     out.infoTexts.push_back(std::move(t));
   }
   return {};

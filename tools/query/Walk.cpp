@@ -20,6 +20,7 @@ class WalkFinder final : public Finder {
       if (const int code = source.seek(pattern.start(), position)) return code;
     const size_t first = out.size();
     std::u16string word, previous;
+    bool read = false;
     Folded folded;
     Scratch scratch;
     // Ranked: the nearest `limit`, kept in order of distance, then of the list.
@@ -27,31 +28,27 @@ class WalkFinder final : public Finder {
     for (; position < source.size(); ++position) {
       if (const int code = source.word(position, word)) return code;
       // Entries of one headword stand together: one match.
-      if (position > 0 && word == previous && (out.size() > first || !best.empty())) continue;
+      if (read && word == previous) continue;
       previous = word;
+      read = true;
       source.folder().fold(word, folded);
       if (!pattern.inRange(folded)) break;
       if (pattern.ranked()) {
         const int32_t least = pattern.leastDistance(folded.keys.size());
         if (pattern.maxDistance() != kNoDistanceLimit && least > pattern.maxDistance()) continue;
-        if (best.size() == limit && least >= best.back().distance) {
-          // It cannot enter: it only tells whether matches were left out.
-          int32_t d = 0;
-          more = more || pattern.matches(word, folded, &d, scratch);
-          continue;
-        }
+        const bool full = best.size() == limit;
+        // A word that cannot enter a full list is scored only to know
+        // whether a match was left out.
+        if (full && more && least >= best.back().distance) continue;
         int32_t d = 0;
         if (!pattern.matches(word, folded, &d, scratch)) continue;
-        if (best.size() == limit) {
-          if (d >= best.back().distance) {
-            more = true;
-            continue;
-          }
-          best.pop_back();
+        if (full) {
           more = true;
+          if (d >= best.back().distance) continue;
+          best.pop_back();
         }
-        const auto at = std::upper_bound(best.begin(), best.end(), d,
-                                         [](int32_t v, const Found &f) { return v < f.distance; });
+        const auto at =
+            std::upper_bound(best.begin(), best.end(), d, [](int32_t v, const Found &f) { return v < f.distance; });
         best.insert(at, {position, word, d});
         continue;
       }

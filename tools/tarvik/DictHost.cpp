@@ -16,10 +16,14 @@ using query::Fault;
 
 int exitStatus(const query::Status &s) {
   switch (s.fault) {
-    case Fault::kNone: return 0;
-    case Fault::kDamaged: return kStatusDamaged;
-    case Fault::kPairMismatch: return kStatusPairMismatch;
-    default: return kStatusNotFound;
+    case Fault::kNone:
+      return 0;
+    case Fault::kDamaged:
+      return kStatusDamaged;
+    case Fault::kPairMismatch:
+      return kStatusPairMismatch;
+    default:
+      return kStatusNotFound;
   }
 }
 
@@ -108,16 +112,26 @@ namespace {
 const char *styleColour(int32_t style) {
   using namespace trvtools::dictimport;
   switch (style) {
-    case kHeadword: return "\033[1m";         // bold
-    case kPronunciation: return "\033[36m";   // cyan
-    case kPartOfSpeech: return "\033[32m";    // green
-    case kSenseNumber: return "\033[1;33m";   // bold yellow
-    case kExample: return "\033[3m";          // italic
-    case kNote: return "\033[35m";            // magenta
-    case kLabel: return "\033[33m";           // yellow
-    case kLink: return "\033[4;34m";          // underlined blue
-    case kPairLink: return "\033[4;36m";      // underlined cyan
-    default: return nullptr;
+    case kHeadword:
+      return "\033[1m";  // bold
+    case kPronunciation:
+      return "\033[36m";  // cyan
+    case kPartOfSpeech:
+      return "\033[32m";  // green
+    case kSenseNumber:
+      return "\033[1;33m";  // bold yellow
+    case kExample:
+      return "\033[3m";  // italic
+    case kNote:
+      return "\033[35m";  // magenta
+    case kLabel:
+      return "\033[33m";  // yellow
+    case kLink:
+      return "\033[4;34m";  // underlined blue
+    case kPairLink:
+      return "\033[4;36m";  // underlined cyan
+    default:
+      return nullptr;
   }
 }
 

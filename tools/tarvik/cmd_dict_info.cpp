@@ -56,7 +56,8 @@ std::string describe(query::Session &session, const query::DictionaryInfo &d, in
   out += line("language", languageText(d.language, info.languageName));
   out += line("pair language", languageText(d.pairLanguage, info.pairLanguageName));
   std::string pair = "none";
-  if (d.pairIdentifier != 0) pair = query::codeLetters(d.pairIdentifier) + (info.pairOpens ? " (open)" : " (cannot be opened)");
+  if (d.pairIdentifier != 0)
+    pair = query::codeLetters(d.pairIdentifier) + (info.pairOpens ? " (open)" : " (cannot be opened)");
   out += line("pair dictionary", pair);
   out += line("text", d.unicode ? "Unicode (UTF-8)" : "single-byte (code page)");
   out += line("secondary index", info.secondaryItems >= 0 ? std::to_string(info.secondaryItems) + " items" : "no");
@@ -89,7 +90,8 @@ int runInfo(const Args &args) {
       int32_t words = 0;
       for (const int m : group.members) words += c.dictionaries()[m].wordCount;
       if (g > 0) out += "\n";
-      out += line("merge", std::to_string(group.members.size()) + (group.members.size() == 1 ? " dictionary" : " dictionaries"));
+      out += line("merge",
+                  std::to_string(group.members.size()) + (group.members.size() == 1 ? " dictionary" : " dictionaries"));
       out += line("words", std::to_string(words) + " (every dictionary's words together)");
       query::Description first;
       check(session.describe(group.members[0], first));

@@ -52,8 +52,9 @@ int runLookup(const Args &args) {
       for (size_t i = 0; i < d.articles.size(); ++i) {
         const Article &a = d.articles[i];
         // Reached through a base form: say of which word.
-        const std::string word = query::printable(a.headword) +
-                                 (a.reach == query::Reach::kBaseForm ? "  (base form of " + query::printable(q) + ")" : ""),
+        const std::string word = query::printable(a.headword) + (a.reach == query::Reach::kBaseForm
+                                                                     ? "  (base form of " + query::printable(q) + ")"
+                                                                     : ""),
                           name = query::printable(c.dictionaries()[a.dictionary].name);
         if (c.groups()[a.group].members.size() == 1 || choice.scope.kind == query::Scope::kDictionary) {
           out += colour ? "\033[1m" + word + "\033[0m  \033[2m[" + name + "]\033[0m\n" : word + "  [" + name + "]\n";
@@ -135,16 +136,16 @@ constexpr OptionSpec kFuzzyOptions[] = {
 }  // namespace
 
 // The paragraphs every search command's help shares.
-#define TARVIK_DICT_SEVERAL                                                          \
-  "With -d the dictionaries are named by options and every operand is a query:\n"    \
-  "-d DICT again and again, or -d FOLDER for every dictionary in FOLDER. The\n"      \
-  "dictionaries of one language pair are merged into one word list, each\n"          \
-  "headword once (a dictionary without a pair language joins the pair of its\n"      \
-  "language); dictionaries of several pairs (both directions of a pair, say) are\n"  \
+#define TARVIK_DICT_SEVERAL                                                         \
+  "With -d the dictionaries are named by options and every operand is a query:\n"   \
+  "-d DICT again and again, or -d FOLDER for every dictionary in FOLDER. The\n"     \
+  "dictionaries of one language pair are merged into one word list, each\n"         \
+  "headword once (a dictionary without a pair language joins the pair of its\n"     \
+  "language); dictionaries of several pairs (both directions of a pair, say) are\n" \
   "answered pair by pair. One dictionary is read directly, as DICT is.\n"
-#define TARVIK_DICT_FOLDING                                                          \
-  "Words compare as the dictionary's collation has them: case, accents and, in\n"    \
-  "imported dictionaries, punctuation do not count (\"hello\" finds \"Hello!\",\n"   \
+#define TARVIK_DICT_FOLDING                                                            \
+  "Words compare as the dictionary's collation has them: case, accents and, in\n"      \
+  "imported dictionaries, punctuation do not count (\"hello\" finds \"Hello!\",\n"     \
   "\"strasse\" \"Straße\"); kana keep their voicing marks. Other written forms and\n" \
   "readings of the secondary index count as words.\n"
 #define TARVIK_DICT_SEVERAL_STATUS                                                   \
@@ -190,43 +191,43 @@ const Command kDictLookupCommand{"lookup", "print the translations of words",
                                  "\n" TARVIK_DICT_SEVERAL_STATUS,
                                  kLookupOptions, runLookup};
 
-const Command kDictMatchCommand{"match", "print the words that match a pattern, by a matching strategy",
-                                "usage: tarvik dict match [--json] [--count N] [-s STRATEGY] DICT [PATTERN...]\n"
-                                "       tarvik dict match [OPTIONS] -d DICT|FOLDER... [PATTERN...]\n"
-                                "\n"
-                                "Prints the words that match PATTERN, one a line, in dictionary order (lev\n"
-                                "and fuzzy: nearest first). With no PATTERN, the lines of standard input\n"
-                                "are the patterns. When more than one pattern is answered each line starts\n"
-                                "with its pattern and a TAB. Strategies (-s), as the DICT protocol names\n"
-                                "them:\n"
-                                "  wild       ? stands for one character, * for any run (the default)\n"
-                                "  exact      the word itself       prefix     words that begin with it\n"
-                                "  suffix     words that end with it\n"
-                                "  substring  words that hold it anywhere\n"
-                                "  nprefix    SKIP#COUNT#PREFIX: COUNT prefix matches after the first SKIP\n"
-                                "  re         a POSIX extended regular expression (regexp: basic), found\n"
-                                "             anywhere in the headword, case ignored\n"
-                                "  soundex    the same Soundex code\n"
-                                "  lev        one edit away (a character inserted, deleted, replaced or\n"
-                                "             swapped with its neighbour)\n"
-                                "  fuzzy      at most two edits away, nearest first\n"
-                                "  word       the pattern's words stand among the headword's words\n"
-                                "  first      the headword begins with the pattern's words\n"
-                                "  last       the headword ends with the pattern's words\n"
-                                "  base       the base forms of the word that are headwords (Hunspell's\n"
-                                "             dictionary of the language; none when it is not installed)\n"
-                                "\n" TARVIK_DICT_FOLDING
-                                "\n" TARVIK_DICT_SEVERAL
-                                "\n"
-                                "options:\n"
-                                "  -d, --dict DICT     a dictionary, or FOLDER: every one in it (repeatable)\n"
-                                "  -s, --strategy S    the strategy (wild)\n"
-                                "  -j, --json          one line per PATTERN: a JSON array of the words; for\n"
-                                "                      several dictionaries of {\"word\": WORD, \"dicts\": [NAME...]},\n"
-                                "                      for lev and fuzzy with \"distance\": N\n"
-                                "  -c, --count N       at most N words per pattern\n"
-                                "\n" TARVIK_DICT_SEVERAL_STATUS,
-                                kMatchOptions, runMatch};
+const Command kDictMatchCommand{
+    "match", "print the words that match a pattern, by a matching strategy",
+    "usage: tarvik dict match [--json] [--count N] [-s STRATEGY] DICT [PATTERN...]\n"
+    "       tarvik dict match [OPTIONS] -d DICT|FOLDER... [PATTERN...]\n"
+    "\n"
+    "Prints the words that match PATTERN, one a line, in dictionary order (lev\n"
+    "and fuzzy: nearest first). With no PATTERN, the lines of standard input\n"
+    "are the patterns. When more than one pattern is answered each line starts\n"
+    "with its pattern and a TAB. Strategies (-s), as the DICT protocol names\n"
+    "them:\n"
+    "  wild       ? stands for one character, * for any run (the default)\n"
+    "  exact      the word itself       prefix     words that begin with it\n"
+    "  suffix     words that end with it\n"
+    "  substring  words that hold it anywhere\n"
+    "  nprefix    SKIP#COUNT#PREFIX: COUNT prefix matches after the first SKIP\n"
+    "  re         a POSIX extended regular expression (regexp: basic), found\n"
+    "             anywhere in the headword, case ignored\n"
+    "  soundex    the same Soundex code\n"
+    "  lev        one edit away (a character inserted, deleted, replaced or\n"
+    "             swapped with its neighbour)\n"
+    "  fuzzy      at most two edits away, nearest first\n"
+    "  word       the pattern's words stand among the headword's words\n"
+    "  first      the headword begins with the pattern's words\n"
+    "  last       the headword ends with the pattern's words\n"
+    "  base       the base forms of the word that are headwords (Hunspell's\n"
+    "             dictionary of the language; none when it is not installed)\n"
+    "\n" TARVIK_DICT_FOLDING "\n" TARVIK_DICT_SEVERAL
+    "\n"
+    "options:\n"
+    "  -d, --dict DICT     a dictionary, or FOLDER: every one in it (repeatable)\n"
+    "  -s, --strategy S    the strategy (wild)\n"
+    "  -j, --json          one line per PATTERN: a JSON array of the words; for\n"
+    "                      several dictionaries of {\"word\": WORD, \"dicts\": [NAME...]},\n"
+    "                      for lev and fuzzy with \"distance\": N\n"
+    "  -c, --count N       at most N words per pattern\n"
+    "\n" TARVIK_DICT_SEVERAL_STATUS,
+    kMatchOptions, runMatch};
 
 const Command kDictFuzzyCommand{"fuzzy", "print the words nearest to a misspelt word, with their distance",
                                 "usage: tarvik dict fuzzy [--json] [--count N] [--max-distance D] DICT [WORD...]\n"
@@ -238,8 +239,7 @@ const Command kDictFuzzyCommand{"fuzzy", "print the words nearest to a misspelt 
                                 "With no WORD, the lines of standard input are the words. When more than one\n"
                                 "word is answered each line starts with its word and a TAB. Merged\n"
                                 "dictionaries give each word once. WORD may have at most 62 characters.\n"
-                                "\n" TARVIK_DICT_FOLDING
-                                "\n" TARVIK_DICT_SEVERAL
+                                "\n" TARVIK_DICT_FOLDING "\n" TARVIK_DICT_SEVERAL
                                 "\n"
                                 "options:\n"
                                 "  -d, --dict DICT       a dictionary, or FOLDER: every one in it (repeatable)\n"
