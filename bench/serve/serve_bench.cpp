@@ -11,7 +11,12 @@
 // ours compiled by our importers into the build's bench-data folder (once),
 // dictd as the unprivileged user nobody with a configuration in a scratch
 // folder. Without dictd (package dictd) or the FreeDict data the benchmarks
-// say so and skip.
+// say so and skip. When the 3M-word synthetic dictionary is built
+// (tools/synth/build-synth.sh BUILD 3M), both also serve it as "s3m": dictd
+// from a database of the same entries written at start (tools/dictd's
+// writer), for the s3m rows.
+//
+// One process per query beside sdcv (BM_OneShot) on FreeDict.
 #include <arpa/inet.h>
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
@@ -23,6 +28,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdlib>
 #include <atomic>
 #include <chrono>
@@ -37,7 +43,9 @@
 #include <vector>
 
 #include "tools/dictimport/DictImport.h"
+#include "tools/dictd/DictdWriter.h"
 #include "tools/dictserve/DictClient.h"
+#include "tools/synth/SynthDict.h"
 
 namespace {
 
@@ -73,9 +81,9 @@ pid_t spawn(std::vector<std::string> argv, const std::string &log) {
   return pid;
 }
 
-// Waits until a server greets on port; false after ten seconds.
-bool greets(uint16_t port) {
-  const auto until = Clock::now() + std::chrono::seconds(10);
+// Waits until a server greets on port; false after `seconds`.
+bool greets(uint16_t port, int seconds = 10) {
+  const auto until = Clock::now() + std::chrono::seconds(seconds);
   while (Clock::now() < until) {
     tarvik::serve::DictClient c;
     if (c.connect("127.0.0.1", port, nullptr, 1000) && tarvik::serve::statusCode(c.banner()) == 220) return true;
@@ -90,6 +98,39 @@ struct Servers {
   pid_t oursPid = -1, dictdPid = -1;
   std::string scratch;
   std::vector<std::string> words;  // headwords of the English side, in index order
+  // The 3M-word synthetic dictionary beside them (s3m), when it is built:
+  // plain lower-case headwords of it, spread over the list.
+  std::vector<std::string> synthWords;
+
+  // Writes the synthetic dictionary's entries as a dictd database into the
+  // scratch folder (keys as dictfmt writes them: lower case, letters, digits
+  // and spaces), and its plain words into synthWords. False without it.
+  bool writeSynth() {
+    const std::string prc = std::string(TARVIK_BENCH_BUILD) + "synth/s3m.prc";
+    if (!fs::exists(prc)) return false;
+    const trvtools::synth::SynthDictionary synth(3000000);
+    std::vector<std::pair<std::string, std::string>> entries;
+    entries.reserve(synth.size());
+    trvtools::synth::SynthEntry e;
+    for (uint64_t i = 0; i < synth.size(); ++i) {
+      synth.entry(i, e);
+      std::string key;
+      for (const char c : e.headword) {
+        const unsigned char u = static_cast<unsigned char>(c);
+        if (u >= 0x80 || std::isalnum(u) || c == ' ') key += char(std::tolower(u));
+      }
+      entries.emplace_back(key, e.headword + "\n" + e.pronunciation + "\n" + e.translations + "\n");
+      const bool plain = e.headword.size() >= 5 && e.headword.size() <= 20 &&
+                         std::all_of(e.headword.begin(), e.headword.end(), [](char c) { return c >= 'a' && c <= 'z'; });
+      if (plain && i % 1499 == 0) synthWords.push_back(e.headword);
+    }
+    const trvtools::dictd::DatabaseText text = trvtools::dictd::writeDatabase(entries);
+    std::ofstream(scratch + "s3m.index") << text.index;
+    std::ofstream(scratch + "s3m.dict") << text.dict;
+    fs::create_directories(scratch + "ours");
+    fs::create_symlink(prc, scratch + "ours/s3m.prc");
+    return true;
+  }
 
   Servers() {
     if (!fs::exists(kSource + "-eng-deu.index") || !fs::exists(kSource + "-deu-eng.index")) {
@@ -119,6 +160,14 @@ struct Servers {
                                           << "  index \"" << kSource << "-eng-deu.index\"\n}\n"
                                           << "database deen {\n  data \"" << kSource << "-deu-eng.dict.dz\"\n"
                                           << "  index \"" << kSource << "-deu-eng.index\"\n}\n";
+    // Ours serves a folder of links to both: the pair and, when built, the synthetic dictionary.
+    std::string served = data;
+    if (writeSynth()) {
+      std::ofstream(scratch + "dictd.conf", std::ios::app)
+          << "database s3m {\n  data \"" << scratch << "s3m.dict\"\n  index \"" << scratch << "s3m.index\"\n}\n";
+      for (const char *id : {"ende", "deen"}) fs::create_symlink(data + id + ".prc", scratch + "ours/" + id + ".prc");
+      served = scratch + "ours/";
+    }
     dictd = freePort();
     dictdPid = spawn({"setpriv",
                       "--reuid=nobody",
@@ -145,16 +194,17 @@ struct Servers {
                       "256"},
                      scratch + "dictd.out");
     ours = freePort();
-    oursPid = spawn({TARVIK_PROGRAM, "dict", "serve", data, "--port", std::to_string(ours), "--max-clients", "200"},
+    oursPid = spawn({TARVIK_PROGRAM, "dict", "serve", served, "--port", std::to_string(ours), "--max-clients", "200"},
                     scratch + "ours.out");
-    if (!greets(dictd)) why = "dictd does not answer (see " + scratch + "dictd.out)";
+    // dictd reads a large index before it listens.
+    if (!greets(dictd, synthWords.empty() ? 10 : 120)) why = "dictd does not answer (see " + scratch + "dictd.out)";
     if (!greets(ours)) why = "tarvik dict serve does not answer (see " + scratch + "ours.out)";
     // Our server builds a list's index at its first lev, fuzzy, suffix or
     // wildcard query (about half a second): before the clock runs.
     tarvik::serve::DictClient warm;
     std::string answer;
     if (why.empty() && warm.connect("127.0.0.1", ours, &why))
-      for (const char *db : {"ende", "deen"}) warm.command(std::string("MATCH ") + db + " lev x", answer, 60000);
+      for (const char *db : {"ende", "deen", "s3m"}) warm.command(std::string("MATCH ") + db + " lev x", answer, 60000);
     std::ifstream index(kSource + "-eng-deu.index");
     for (std::string line; std::getline(index, line);) {
       const std::string w = line.substr(0, line.find('\t'));
@@ -197,9 +247,9 @@ std::string oneEdit(std::string w) {
   return w;
 }
 
-std::vector<std::string> queries(Kind kind, bool ours) {
+std::vector<std::string> queries(Kind kind, bool ours, const std::string &db = "ende") {
   std::vector<std::string> q;
-  for (const std::string &w : sample(2000, 37)) {
+  for (const std::string &w : db == "ende" ? sample(2000, 37) : servers().synthWords) {
     const std::string end = w.substr(w.size() > 5 ? w.size() - 5 : 0);
     switch (kind) {
       case Kind::kShow:  // nothing looked up: the servers' own cost of a round trip
@@ -216,16 +266,16 @@ std::vector<std::string> queries(Kind kind, bool ours) {
         q.push_back("DEFINE ende \"" + w + "\"");
         break;
       case Kind::kLev:
-        q.push_back("MATCH ende lev \"" + oneEdit(w) + "\"");
+        q.push_back("MATCH " + db + " lev \"" + oneEdit(w) + "\"");
         break;
       case Kind::kFuzzy:
-        q.push_back("MATCH ende fuzzy \"" + w + "\"");
+        q.push_back("MATCH " + db + " fuzzy \"" + w + "\"");
         break;
       case Kind::kSuffix:
-        q.push_back("MATCH ende suffix \"" + end + "\"");
+        q.push_back("MATCH " + db + " suffix \"" + end + "\"");
         break;
       case Kind::kLeadingWildcard:  // dictd has no wildcards: its regular expressions
-        q.push_back(ours ? "MATCH ende wild \"*" + end + "\"" : "MATCH ende re \"" + end + "$\"");
+        q.push_back(ours ? "MATCH " + db + " wild \"*" + end + "\"" : "MATCH " + db + " re \"" + end + "$\"");
         break;
     }
   }
@@ -300,18 +350,20 @@ double percentile(std::vector<double> v, double p) {
 
 std::map<std::string, double> dictdRate;  // by workload name: dictd's queries per second
 
-void serve(benchmark::State &state, bool ours, Kind kind, int clients) {
+void serve(benchmark::State &state, bool ours, Kind kind, int clients, const std::string &db) {
   Servers &s = servers();
-  if (!s.why.empty()) {
-    state.SkipWithError(s.why.c_str());
+  if (!s.why.empty() || (db == "s3m" && s.synthWords.empty())) {
+    state.SkipWithError(s.why.empty() ? "no synthetic dictionary: run tools/synth/build-synth.sh BUILD 3M" : s.why.c_str());
     return;
   }
-  const std::vector<std::string> qs = queries(kind, ours);
+  const std::vector<std::string> qs = queries(kind, ours, db);
   // Suffix and wildcard answers run to hundreds of lines each.
   const bool longAnswers = kind == Kind::kSuffix || kind == Kind::kLeadingWildcard;
   const bool connectEach = kind == Kind::kExactConnect;
-  const int perClient =
-      clients == 1 ? (longAnswers ? 200 : connectEach ? 300 : 1000) : (longAnswers ? 20 : connectEach ? 20 : 100);
+  // dictd's suffix and re walk its whole index: on 3M words fewer of them.
+  const int perClient = db == "s3m" ? (longAnswers ? 10 : 200)
+                        : clients == 1 ? (longAnswers ? 200 : connectEach ? 300 : 1000)
+                                       : (longAnswers ? 20 : connectEach ? 20 : 100);
   Run all;
   for (auto _ : state) {
     Run r = drive(ours ? s.ours : s.dictd, qs, clients, perClient, connectEach);
@@ -326,7 +378,7 @@ void serve(benchmark::State &state, bool ours, Kind kind, int clients) {
   state.counters["qps"] = qps;
   state.counters["p99_us"] = percentile(all.latencies, 0.99);
   state.counters["p50_us"] = percentile(all.latencies, 0.50);
-  const std::string key = std::to_string(int(kind)) + "/" + std::to_string(clients);
+  const std::string key = db + "/" + std::to_string(int(kind)) + "/" + std::to_string(clients);
   if (!ours) dictdRate[key] = qps;
   if (ours && dictdRate.count(key)) state.counters["x_dictd"] = qps / dictdRate[key];
 }
@@ -431,27 +483,31 @@ const struct {
               {"suffix", Kind::kSuffix},   {"*bcde", Kind::kLeadingWildcard}};
 
 int registerAll() {
+  auto timed = [](const std::string &name, bool ours, Kind kind, int clients, const std::string &db) {
+    benchmark::RegisterBenchmark(name.c_str(), serve, ours, kind, clients, db)
+        ->UseManualTime()
+        ->Iterations(3)
+        ->Unit(benchmark::kMillisecond);
+  };
   for (const auto &k : kKinds)
     for (const int clients : {1, 64})
-      for (const bool ours : {false, true}) {
-        const std::string name =
-            std::string("BM_Serve/") + (ours ? "ours" : "dictd") + "/" + k.name + "/clients:" + std::to_string(clients);
-        benchmark::RegisterBenchmark(name.c_str(), serve, ours, k.kind, clients)
-            ->UseManualTime()
-            ->Iterations(3)
-            ->Unit(benchmark::kMillisecond);
-      }
+      for (const bool ours : {false, true})
+        timed(std::string("BM_Serve/") + (ours ? "ours" : "dictd") + "/" + k.name + "/clients:" + std::to_string(clients),
+              ours, k.kind, clients, "ende");
   benchmark::RegisterBenchmark("BM_OneShot/sdcv/one_edit", oneShot, true)->Iterations(1)->Unit(benchmark::kMillisecond);
   benchmark::RegisterBenchmark("BM_OneShot/ours_fuzzy/one_edit", oneShot, false)
       ->Iterations(1)
       ->Unit(benchmark::kMillisecond);
   // Our fuzzy strategy (two edits, nearest first).
   for (const int clients : {1, 64})
-    benchmark::RegisterBenchmark(("BM_Serve/ours/fuzzy/clients:" + std::to_string(clients)).c_str(), serve, true,
-                                 Kind::kFuzzy, clients)
-        ->UseManualTime()
-        ->Iterations(3)
-        ->Unit(benchmark::kMillisecond);
+    timed("BM_Serve/ours/fuzzy/clients:" + std::to_string(clients), true, Kind::kFuzzy, clients, "ende");
+  // The same on the 3M-word synthetic dictionary, one connection.
+  for (const auto &k : kKinds)
+    if (k.kind == Kind::kLev || k.kind == Kind::kSuffix || k.kind == Kind::kLeadingWildcard)
+      for (const bool ours : {false, true})
+        timed(std::string("BM_Serve/") + (ours ? "ours" : "dictd") + "/s3m/" + k.name + "/clients:1", ours, k.kind, 1,
+              "s3m");
+  timed("BM_Serve/ours/s3m/fuzzy/clients:1", true, Kind::kFuzzy, 1, "s3m");
   benchmark::RegisterBenchmark("BM_TwoEditRecall/dictd_lev", twoEditRecall, false)->Iterations(1);
   benchmark::RegisterBenchmark("BM_TwoEditRecall/ours_fuzzy", twoEditRecall, true)->Iterations(1);
   return 0;

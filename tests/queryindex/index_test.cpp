@@ -145,8 +145,8 @@ int32_t distance(const std::string &a, const std::string &b) {
 
 // What a strategy answers on a list of plain lower-case words, worked out
 // word by word.
-std::string model(const std::vector<std::string> &words, Strategy s, const std::string &q, std::optional<int32_t> most,
-                  size_t limit) {
+std::vector<std::string> model(const std::vector<std::string> &words, Strategy s, const std::string &q,
+                               std::optional<int32_t> most) {
   std::vector<std::pair<int32_t, std::string>> hits;  // (distance, word), the list's order kept
   for (const std::string &w : words) {
     switch (s) {
@@ -172,9 +172,16 @@ std::string model(const std::vector<std::string> &words, Strategy s, const std::
     }
   }
   std::stable_sort(hits.begin(), hits.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
+  std::vector<std::string> lines;
+  for (const auto &[d, w] : hits) lines.push_back(w + " d" + std::to_string(d) + " in 0\n");
+  return lines;
+}
+
+// The model's answer at a limit, as shownAnswer() writes one.
+std::string cutModel(const std::vector<std::string> &lines, size_t limit) {
   std::string t;
-  for (size_t i = 0; i < hits.size() && i < limit; ++i) t += hits[i].second + " d" + std::to_string(hits[i].first) + " in 0\n";
-  return t + (hits.size() > limit ? "(cut)\n" : "");
+  for (size_t i = 0; i < lines.size() && i < limit; ++i) t += lines[i];
+  return t + (lines.size() > limit ? "(cut)\n" : "");
 }
 
 TEST(QueryIndex, EveryStrategyAnswersAsTheModelAndTheWalk) {
@@ -185,16 +192,18 @@ TEST(QueryIndex, EveryStrategyAnswersAsTheModelAndTheWalk) {
   Session indexed(c);
   for (const Ask &ask : kAsks)
     for (size_t i = 0; i < words.size(); i += 13)
-      for (const std::string &q : queriesFrom(ask.strategy, words[i]))
+      for (const std::string &q : queriesFrom(ask.strategy, words[i])) {
+        const std::vector<std::string> expected = model(words, ask.strategy, q, ask.maxDistance);
         for (const size_t limit : kLimits) {
           MatchOptions o;
           o.limit = limit;
           o.maxDistance = ask.maxDistance;
           MatchList m;
           const Status s = indexed.match(Scope::dictionary(0), ask.strategy, q, o, m);
-          ASSERT_EQ(model(words, ask.strategy, q, ask.maxDistance, limit), shownAnswer(s, m))
+          ASSERT_EQ(cutModel(expected, limit), shownAnswer(s, m))
               << "strategy " << int(ask.strategy) << " query '" << q << "' limit " << limit;
         }
+      }
   compareStrategies(c, Scope::dictionary(0), words, 19);
 }
 

@@ -3,6 +3,7 @@
 #include <string.h>
 
 #include <algorithm>
+#include <bit>
 
 #include "tarvik/fuzzy.h"
 #include "tools/query/CatalogueImpl.h"
@@ -33,6 +34,29 @@ uint32_t getNumber(const uint8_t *&p) {
     v |= uint32_t(b & 0x7F) << shift;
     if (!(b & 0x80)) return v;
   }
+}
+
+// Front-coded texts read one after another (each block starts afresh).
+struct TextReader {
+  const uint8_t *p;
+  std::u16string word;
+  void next() {
+    const uint32_t common = getNumber(p), rest = getNumber(p);
+    word.resize(common);
+    for (uint32_t i = 0; i < rest; ++i) word.push_back(char16_t(getNumber(p)));
+  }
+};
+
+// Appends text, front coded against previous unless it starts block n.
+void putText(std::vector<uint8_t> &out, std::vector<uint32_t> &blocks, size_t n, uint32_t block,
+             const std::u16string &text, const std::u16string &previous) {
+  size_t common = 0;
+  if (n % block == 0) blocks.push_back(uint32_t(out.size()));
+  else
+    while (common < text.size() && common < previous.size() && text[common] == previous[common]) ++common;
+  putNumber(out, uint32_t(common));
+  putNumber(out, uint32_t(text.size() - common));
+  for (size_t i = common; i < text.size(); ++i) putNumber(out, text[i]);
 }
 
 // The next place at or after `from` where needle stands in the codes.
@@ -96,15 +120,7 @@ int ListIndex::build(WordSource &source, std::unique_ptr<ListIndex> &out) {
     keys.insert(keys.end(), f.keys.begin(), f.keys.end());
     keys.push_back(0);
     if (f.keys.size() < kRows) ++x->shortRuns_;
-    size_t common = 0;
-    if (run % kBlock == 0) {
-      x->textBlocks_.push_back(uint32_t(x->texts_.size()));
-    } else {
-      while (common < word.size() && common < previous.size() && word[common] == previous[common]) ++common;
-    }
-    putNumber(x->texts_, uint32_t(common));
-    putNumber(x->texts_, uint32_t(word.size() - common));
-    for (size_t i = common; i < word.size(); ++i) putNumber(x->texts_, word[i]);
+    putText(x->texts_, x->textBlocks_, run, kBlock, word, previous);
     previous.swap(word);
     if (keys.size() > UINT32_MAX / 2) return kBuildRefused;
   }
@@ -144,6 +160,7 @@ int ListIndex::build(WordSource &source, std::unique_ptr<ListIndex> &out) {
     shared[r] = uint8_t(std::min<uint32_t>(s, 31));
     x->inKeyOrder_ = x->inKeyOrder_ && at(a + s) <= at(b + s);
   }
+  x->spellTexts(at);
   // The first run after r that shares fewer keys than r (a stack of the runs
   // still waiting for theirs).
   std::vector<uint32_t> waiting;
@@ -221,10 +238,59 @@ void ListIndex::endingWith(const std::vector<C> &arena, const std::vector<C> &ta
   std::sort(runs.begin(), runs.end());
 }
 
+template <typename At>
+void ListIndex::spellTexts(const At &at) {
+  const uint32_t runs = uint32_t(this->runs());
+  auto length = [&](uint32_t r) { return runs_[r + 1].keys - runs_[r].keys - 1; };
+  // Each code's unit: the one it stands for most often in texts of one unit a key.
+  std::vector<std::vector<std::pair<char16_t, uint32_t>>> votes(alphabet_.size() + 1);
+  TextReader reader{texts_.data(), {}};
+  for (uint32_t r = 0; r < runs; ++r) {
+    reader.next();
+    if (reader.word.size() != length(r)) continue;
+    for (uint32_t i = 0; i < length(r); ++i) {
+      auto &v = votes[at(runs_[r].keys + i)];
+      auto it = std::find_if(v.begin(), v.end(), [&](const auto &e) { return e.first == reader.word[i]; });
+      if (it == v.end()) v.emplace_back(reader.word[i], 1);
+      else ++it->second;
+    }
+  }
+  spelling_.assign(votes.size(), 0);
+  for (size_t c = 0; c < votes.size(); ++c)
+    if (!votes[c].empty())
+      spelling_[c] = std::max_element(votes[c].begin(), votes[c].end(), [](const auto &a, const auto &b) {
+                       return a.second < b.second;
+                     })->first;
+  votes = {};
+  // Only the texts the keys do not spell are kept.
+  std::vector<uint8_t> kept;
+  std::vector<uint32_t> blocks;
+  std::u16string previous;
+  spelt_.assign((runs + 63) / 64, 0);
+  unspeltBefore_.assign(spelt_.size(), 0);
+  uint32_t unspelt = 0;
+  reader = {texts_.data(), {}};
+  for (uint32_t r = 0; r < runs; ++r) {
+    reader.next();
+    if (r % 64 == 0) unspeltBefore_[r / 64] = unspelt;
+    bool spelt = reader.word.size() == length(r);
+    for (uint32_t i = 0; spelt && i < length(r); ++i) spelt = spelling_[at(runs_[r].keys + i)] == reader.word[i];
+    if (spelt) {
+      spelt_[r / 64] |= uint64_t(1) << (r % 64);
+      continue;
+    }
+    putText(kept, blocks, unspelt++, kBlock, reader.word, previous);
+    previous = reader.word;
+  }
+  texts_ = std::move(kept);
+  textBlocks_ = std::move(blocks);
+}
+
 size_t ListIndex::bytes() const {
   return alphabet_.capacity() * 4 + narrow_.capacity() + wide_.capacity() * 2 + runs_.capacity() * sizeof(Run) +
          bySuffix_.capacity() * 4 + repeats_.capacity() * 4 + texts_.capacity() +
-         textBlocks_.capacity() * 4 + sizeof *this;
+         textBlocks_.capacity() * 4 + spelling_.capacity() * 2 + spelt_.capacity() * 8 +
+         unspeltBefore_.capacity() * 4 + sizeof *this;
 }
 
 // ---- Reading back -------------------------------------------------------------------
@@ -238,14 +304,18 @@ int32_t ListIndex::position(uint32_t run) const {
 }
 
 void ListIndex::text(uint32_t run, std::u16string &out) const {
-  const uint8_t *p = texts_.data() + textBlocks_[run / kBlock];
   out.clear();
-  for (uint32_t r = run - run % kBlock;; ++r) {
-    const uint32_t common = getNumber(p), rest = getNumber(p);
-    out.resize(common);
-    for (uint32_t i = 0; i < rest; ++i) out.push_back(char16_t(getNumber(p)));
-    if (r == run) return;
+  const uint64_t bits = spelt_[run / 64], before = (uint64_t(1) << (run % 64)) - 1;
+  if (bits >> (run % 64) & 1) {
+    const bool wide = narrow_.empty() && !wide_.empty();
+    for (uint32_t i = runs_[run].keys; i + 1 < runs_[run + 1].keys; ++i)
+      out.push_back(spelling_[wide ? wide_[i] : narrow_[i]]);
+    return;
   }
+  const uint32_t kept = unspeltBefore_[run / 64] + uint32_t(std::popcount(~bits & before));
+  TextReader reader{texts_.data() + textBlocks_[kept / kBlock], {}};
+  for (uint32_t k = kept - kept % kBlock; k <= kept; ++k) reader.next();
+  out.swap(reader.word);
 }
 
 template <typename C>

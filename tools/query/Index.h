@@ -2,7 +2,7 @@
 // kept in memory, answering lev, fuzzy, suffix, substring and wildcards that
 // begin with a wildcard without reading the list. It holds each headword
 // once per run of equal words (as the walk answers), its folded keys in a
-// small alphabet of codes, and its text.
+// small alphabet of codes, and its text where the codes do not spell it.
 //
 // - lev and fuzzy: the list read as a trie. The words stand in list order,
 //   each with the number of keys it shares with the word before it; an edit
@@ -75,6 +75,9 @@ class ListIndex {
   template <typename C>
   bool codesOf(const std::vector<uint32_t> &keys, std::vector<C> &out) const;
 
+  // Keeps only the texts the codes do not spell (at(i): code i of the arena).
+  template <typename At>
+  void spellTexts(const At &at);
   int32_t position(uint32_t run) const;
   void text(uint32_t run, std::u16string &out) const;
 
@@ -92,8 +95,14 @@ class ListIndex {
   std::vector<Run> runs_;
   std::vector<uint32_t> bySuffix_;      // the runs ordered by their codes read backwards
   std::vector<int32_t> repeats_;        // positions of words equal to the word before them, ascending
-  std::vector<uint8_t> texts_;          // the texts, in blocks of kBlock, each after the first front coded
-  std::vector<uint32_t> textBlocks_;    // where each block starts
+  // A run's text is spelt by its codes when it has one unit a key, each the
+  // unit its key most often stands for ("house"); the others ("House",
+  // "co-op") are kept in blocks of kBlock, each after the first front coded.
+  std::vector<char16_t> spelling_;       // by code
+  std::vector<uint64_t> spelt_;          // a bit per run: spelt by its codes
+  std::vector<uint32_t> unspeltBefore_;  // per 64 runs: the texts kept before them
+  std::vector<uint8_t> texts_;
+  std::vector<uint32_t> textBlocks_;     // where each block starts
   bool inKeyOrder_ = false;             // each run's codes not before the previous run's
   uint32_t shortRuns_ = 0;              // runs of fewer keys than an edit distance takes
   static constexpr uint32_t kBlock = 16;

@@ -50,7 +50,7 @@ _tarvik() {
     -s | --strategy)
       if [[ $area == dict && $command == match ]]; then
         COMPREPLY=($(compgen -W "exact prefix nprefix substring suffix re regexp soundex lev word first last wild
-                                 fuzzy" -- "$cur"))
+                                 fuzzy base" -- "$cur"))
         return
       fi ;;
     --words-per-resource)
