@@ -104,7 +104,7 @@ class TreeTexts {
   void settle() const;
   bool chars_, given_ = false;
   mutable std::map<std::string, uint64_t> units_;
-  mutable std::array<uint64_t, 256> single_{};             // units of one byte, not yet in units_
+  mutable std::array<uint64_t, 256> single_{};            // units of one byte, not yet in units_
   mutable std::unordered_map<uint64_t, uint64_t> multi_;  // longer units (length << 32 | bytes), likewise
   std::deque<std::string> arena_;  // the sample's texts; a deque keeps them in place
   std::unordered_map<std::string_view, uint64_t> sample_;
