@@ -190,18 +190,6 @@ struct PreparedWord {
   uint32_t group;  // number of the run of words equal under the compare table
 };
 
-// The number of the first word of each stored text: an open-addressed table
-// of word numbers, a few bytes a word where a map of views took some fifty.
-class WordIndex {
- public:
-  void build(const std::vector<PreparedWord> &words);
-  bool find(const std::vector<PreparedWord> &words, std::string_view stored, uint32_t &number) const;
-
- private:
-  std::vector<uint32_t> slots_;  // word number + 1, 0 when empty
-  size_t mask_ = 0;
-};
-
 struct Prepared {
   const DictSource *source = nullptr;
   bool unicode = false;
@@ -213,7 +201,7 @@ struct Prepared {
   Bytes secondTable;                          // "COMP" 1, may be empty
   std::vector<PreparedWord> words;            // in dictionary order
   std::vector<std::deque<std::string>> storedCopies;  // words stored otherwise than the entry gives them
-  WordIndex firstWord;
+  TextIndex firstWord;  // by stored text
   std::map<unsigned, DictStyle> styles;       // every tree from 3 on
   unsigned treeCount = 3;
   bool headwordIndex = false;
