@@ -12,7 +12,6 @@
 #include <mutex>
 #include <sstream>
 #include <thread>
-#include <unordered_set>
 
 #include "tools/dictc/DictWork.h"
 #include "tools/dictimport/Cedict.h"
@@ -220,18 +219,29 @@ const std::string &nfc(const std::string &text, std::string &out) {
   return out;
 }
 
-std::unordered_set<std::string> wordsOf(const dictc::DictSource &s) {
-  std::vector<std::string> forms(s.entries.size());
-  dictc::forChunks({}, forms.size(), 4096, [&](size_t, size_t begin, size_t end) {
-    for (size_t i = begin; i < end; ++i) {
-      const std::string &word = s.entries[i].word;
-      if (&nfc(word, forms[i]) == &word) forms[i] = word;
-    }
-  });
-  std::unordered_set<std::string> words(forms.size());
-  for (std::string &f : forms) words.insert(std::move(f));
-  return words;
-}
+// The words of a source in the form links are compared in.
+class WordSet {
+ public:
+  explicit WordSet(const dictc::DictSource &s) : words_(s.entries.size()) {
+    normal_.resize(words_.size());
+    dictc::forChunks({}, words_.size(), 4096, [&](size_t, size_t begin, size_t end) {
+      for (size_t i = begin; i < end; ++i) words_[i] = nfc(s.entries[i].word, normal_[i]);
+    });
+    index_.build(words_.size(), [&](size_t i) { return words_[i]; });
+  }
+  WordSet() = default;
+  WordSet(const WordSet &) = delete;  // the views may be of its own forms
+  WordSet &operator=(const WordSet &) = delete;
+  bool contains(std::string_view text) const {
+    uint32_t unused;
+    return index_.find(text, [&](uint32_t i) { return words_[i]; }, unused);
+  }
+
+ private:
+  std::vector<std::string> normal_;  // forms that differ from the word
+  std::vector<std::string_view> words_;
+  dictc::TextIndex index_;
+};
 
 bool endsWith(const std::string &s, std::string_view tail) {
   return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
@@ -262,9 +272,7 @@ void tableArticles(dictc::DictSource &s) {
 }  // namespace
 
 void resolveLinks(Imported &self, const Imported *pair) {
-  const std::unordered_set<std::string> own = wordsOf(self.source);
-  std::unordered_set<std::string> other;
-  if (pair) other = wordsOf(pair->source);
+  const WordSet own(self.source), other = pair ? WordSet(pair->source) : WordSet();
   // Where each reference goes, looked up on every core; then the pieces are
   // changed in one pass.
   enum Target : uint8_t { kOwn, kPair, kText };
@@ -276,7 +284,7 @@ void resolveLinks(Imported &self, const Imported *pair) {
       const std::string &key = nfc(self.source.entries[r.entry].pieces[r.piece].text, normal);
       // The decoder delivers a linked word in a piece: a longer word stays text.
       const bool fits = key.size() <= 255;
-      target[k] = fits && own.count(key) ? kOwn : fits && pair && other.count(key) ? kPair : kText;
+      target[k] = fits && own.contains(key) ? kOwn : fits && pair && other.contains(key) ? kPair : kText;
     }
   });
   size_t same = 0, toPair = 0, plain = 0;
