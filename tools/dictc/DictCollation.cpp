@@ -5,6 +5,7 @@
 // a character without a primary is ignorable. Imported dictionaries also make
 // punctuation and ASCII symbols ignorable, so that "hello" finds "Hello!" as
 // their own search keys did.
+#include <unicode/normalizer2.h>
 #include <unicode/uchar.h>
 #include <unicode/ucnv.h>
 #include <unicode/ucol.h>
@@ -211,6 +212,18 @@ bool normalise(const std::string &text, std::string &out, std::string &why) {
   if (st != U_BUFFER_OVERFLOW_ERROR && U_FAILURE(st)) {
     why = "not valid UTF-8";
     return false;
+  }
+  // So is valid UTF-8 without a zero or a character beyond U+FFFF that ICU
+  // finds in NFC on its bytes, as nearly every text is: no conversion there
+  // and back.
+  if (std::none_of(text.begin(), text.end(), [](char c) { return c == 0 || uint8_t(c) >= 0xF0; })) {
+    st = U_ZERO_ERROR;
+    const icu::Normalizer2 *nfc = icu::Normalizer2::getNFCInstance(st);
+    if (U_SUCCESS(st) && nfc->isNormalizedUTF8(icu::StringPiece(text.data(), int32_t(text.size())), st) &&
+        U_SUCCESS(st)) {
+      out = text;
+      return true;
+    }
   }
   std::u16string u(size_t(n), u'\0');
   st = U_ZERO_ERROR;

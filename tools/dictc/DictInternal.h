@@ -17,6 +17,7 @@
 
 #include "tools/common/BitWriter.h"
 #include "tools/dictc/DictCompiler.h"
+#include "tools/dictc/DictWork.h"
 
 namespace trvtools::dictc {
 
@@ -72,6 +73,10 @@ struct TreeHeader {
 // coded; a sample of them, each distinct text once with how often it
 // occurs, is what longer symbols are chosen from. A tree of given symbols
 // (the shared-prefix lengths) has no units and no choice.
+//
+// Units are counted in flat tables as texts come (a sorted map of strings
+// cost a search a character) and settled into the map when it is read; an
+// object is used by one thread at a time.
 class TreeTexts {
  public:
   explicit TreeTexts(bool chars = false) : chars_(chars) {}
@@ -87,14 +92,20 @@ class TreeTexts {
   TreeTexts thinned(uint64_t maxBytes) const;
   bool chars() const { return chars_; }
   bool given() const { return given_; }
-  const std::map<std::string, uint64_t> &units() const { return units_; }
+  const std::map<std::string, uint64_t> &units() const {
+    settle();
+    return units_;
+  }
   const std::unordered_map<std::string_view, uint64_t> &sample() const { return sample_; }
   uint64_t sampleBytes() const { return sampleBytes_; }           // distinct texts, end bytes included
   uint64_t sampleWeightBytes() const { return sampleWeightBytes_; }  // each as often as it occurs
 
  private:
+  void settle() const;
   bool chars_, given_ = false;
-  std::map<std::string, uint64_t> units_;
+  mutable std::map<std::string, uint64_t> units_;
+  mutable std::array<uint64_t, 256> single_{};            // units of one byte, not yet in units_
+  mutable std::unordered_map<uint64_t, uint64_t> multi_;  // longer units (length << 32 | bytes), likewise
   std::deque<std::string> arena_;  // the sample's texts; a deque keeps them in place
   std::unordered_map<std::string_view, uint64_t> sample_;
   uint64_t sampleBytes_ = 0, sampleWeightBytes_ = 0;
@@ -179,18 +190,6 @@ struct PreparedWord {
   uint32_t group;  // number of the run of words equal under the compare table
 };
 
-// The number of the first word of each stored text: an open-addressed table
-// of word numbers, a few bytes a word where a map of views took some fifty.
-class WordIndex {
- public:
-  void build(const std::vector<PreparedWord> &words);
-  bool find(const std::vector<PreparedWord> &words, std::string_view stored, uint32_t &number) const;
-
- private:
-  std::vector<uint32_t> slots_;  // word number + 1, 0 when empty
-  size_t mask_ = 0;
-};
-
 struct Prepared {
   const DictSource *source = nullptr;
   bool unicode = false;
@@ -202,7 +201,7 @@ struct Prepared {
   Bytes secondTable;                          // "COMP" 1, may be empty
   std::vector<PreparedWord> words;            // in dictionary order
   std::vector<std::deque<std::string>> storedCopies;  // words stored otherwise than the entry gives them
-  WordIndex firstWord;
+  TextIndex firstWord;  // by stored text
   std::map<unsigned, DictStyle> styles;       // every tree from 3 on
   unsigned treeCount = 3;
   bool headwordIndex = false;
@@ -253,14 +252,6 @@ class StageProgress {
   bool finished_ = false;
   std::mutex lock_;
 };
-
-// Runs fn(chunk, begin, end) for the chunks [k * size, (k + 1) * size) of
-// count items, on up to opt.threads threads (0: one per core). Chunks are
-// fixed by size alone, so results kept per chunk and joined in chunk order
-// do not depend on the number of threads.
-void forChunks(const DictOptions &opt, size_t count, size_t size,
-               const std::function<void(size_t chunk, size_t begin, size_t end)> &fn);
-inline size_t chunkCount(size_t count, size_t size) { return (count + size - 1) / size; }
 
 // std::stable_sort on several threads: runs sorted on their own, then merged
 // pairwise. A stable order is one order, however the work was cut.

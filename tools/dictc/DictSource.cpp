@@ -159,38 +159,13 @@ bool storeText(const Prepared &d, unsigned codePage, const std::string &text, st
 
 bool findWord(const Prepared &d, const std::string &text, uint32_t &number) {
   std::string stored, why;
-  return storeText(d, 0, text, stored, why) && d.firstWord.find(d.words, stored, number);
+  return storeText(d, 0, text, stored, why) &&
+         d.firstWord.find(stored, [&](uint32_t i) { return d.words[i].stored; }, number);
 }
 
 int wideCompare(const Prepared &d, const char16_t *a, const char16_t *b) {
   return sign(StrWCMP(reinterpret_cast<const uint16_t *>(a), reinterpret_cast<const uint16_t *>(b),
                       d.wideTable.data()));
-}
-
-void WordIndex::build(const std::vector<PreparedWord> &words) {
-  size_t size = 16;
-  while (size < words.size() + words.size() / 2) size *= 2;
-  slots_.assign(size, 0);
-  mask_ = size - 1;
-  for (size_t i = 0; i < words.size(); ++i)
-    for (size_t at = std::hash<std::string_view>{}(words[i].stored) & mask_;; at = (at + 1) & mask_) {
-      if (slots_[at] == 0) {
-        slots_[at] = uint32_t(i + 1);
-        break;
-      }
-      if (words[slots_[at] - 1].stored == words[i].stored) break;  // the first word keeps the text
-    }
-}
-
-bool WordIndex::find(const std::vector<PreparedWord> &words, std::string_view stored, uint32_t &number) const {
-  if (slots_.empty()) return false;
-  for (size_t at = std::hash<std::string_view>{}(stored) & mask_;; at = (at + 1) & mask_) {
-    if (slots_[at] == 0) return false;
-    if (words[slots_[at] - 1].stored == stored) {
-      number = slots_[at] - 1;
-      return true;
-    }
-  }
 }
 
 bool prepareDictionary(const DictSource &s, const DictOptions &opt, const std::string &pairLanguage, Prepared &d,
@@ -384,7 +359,7 @@ bool prepareDictionary(const DictSource &s, const DictOptions &opt, const std::s
     d.headwordIndex = d.headwordIndex || w.entry->headwordIndex.has_value();
   }
   d.headwordIndex = d.headwordIndex || opt.headwordIndex;
-  d.firstWord.build(d.words);
+  d.firstWord.build(d.words.size(), [&](size_t i) { return d.words[i].stored; });
   return true;
 }
 

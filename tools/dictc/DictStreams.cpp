@@ -454,16 +454,85 @@ struct ChunkRecords {
   std::vector<uint32_t> wordBits, bodyBits;
 };
 
-// Builds the coded trees of `texts` at once, one a thread.
-bool buildTrees(const DictOptions &opt, std::vector<std::pair<TreeTexts *, CodedTree *>> work,
-                std::vector<TreeHeader> headers, std::vector<std::string> names, std::string &why) {
+// A coded tree to build: its texts, which `sample` (when given) completes
+// with their sample on the tree's own thread first.
+struct TreeWork {
+  TreeTexts *texts;
+  CodedTree *tree;
+  TreeHeader header;
+  std::string name;
+  std::function<void(TreeTexts &)> sample;
+};
+
+// Builds the coded trees at once, one a thread.
+bool buildTrees(const DictOptions &opt, std::vector<TreeWork> &work, std::string &why) {
   FirstFailure failure;
   forChunks(opt, work.size(), 1, [&](size_t k, size_t, size_t) {
+    TreeWork &w = work[k];
+    if (w.sample) w.sample(*w.texts);
     std::string err;
-    if (!buildTree(*work[k].first, opt, headers[k], *work[k].second, names[k].c_str(), err)) failure.set(k, err);
+    if (!buildTree(*w.texts, opt, w.header, *w.tree, w.name.c_str(), err)) failure.set(k, err);
   });
   return !failure.failed(why);
 }
+
+// The words' side: the quick-access and dense points, the shared prefixes
+// they allow, and the texts of the word and prefix trees.
+struct WordTexts {
+  const Prepared &d;
+  const DictOptions &opt;
+  size_t density;
+  std::vector<size_t> points;
+  std::vector<uint8_t> isPoint, shared;
+  DenseIndex dense;
+  TreeTexts prefixTexts{false}, wordTexts;
+
+  WordTexts(const Prepared &dict, const DictOptions &options, std::vector<std::string> &summary)
+      : d(dict), opt(options), wordTexts(dict.unicode) {
+    const size_t n = d.words.size();
+    const size_t entrySize = fmt::quickEntrySize(d.unicode, opt.version);
+    density =
+        growDensity(opt.quickDensity, n, (kMaxResource - fmt::kQuickCountSize) / entrySize, "quick-access", summary);
+    points = samplePoints(n, density, [&](size_t j) {
+      const Sample s = sampleText(d.unicode, d.words[j].stored);
+      if (d.unicode) return wideCompare(d, s.units, utf16(d.words[j - 1].stored)) > 0;
+      return StrCMP(reinterpret_cast<const uint8_t *>(s.bytes.c_str()),
+                    reinterpret_cast<const uint8_t *>(d.words[j - 1].stored.data()), d.byteTable.data()) > 0;
+    });
+    isPoint.assign(n, 0);
+    for (size_t p : points) isPoint[p] = 1;
+    dense.choose(n, opt.denseDensity, [&](size_t j) { return denseKeyAfter(d, j); });
+  }
+
+  // The shared prefixes and the trees' texts (a word whose translation's
+  // length is stored ends in 1), added to the trees to build.
+  void gather(const std::vector<uint8_t> &flagged, size_t textChunk, size_t stride, std::vector<CodedTree> &trees,
+              std::vector<TreeWork> &work) {
+    const size_t n = d.words.size();
+    shared.assign(n, 0);
+    std::vector<std::pair<TreeTexts, TreeTexts>> parts(chunkCount(n, textChunk),
+                                                       {TreeTexts(false), TreeTexts(d.unicode)});
+    forChunks(opt, n, textChunk, [&](size_t c, size_t begin, size_t end) {
+      auto &[prefixes, suffixes] = parts[c];
+      std::string text;
+      for (size_t i = begin; i < end; ++i) {
+        const PreparedWord &w = d.words[i];
+        size_t cap = isPoint[i] ? std::min(kMaxShared, sampleText(d.unicode, w.stored).storedLength) : kMaxShared;
+        if (dense.isPoint(i)) cap = dense.capShared(i, cap, DenseIndex::keyOf(w.stored, d.unicode));
+        shared[i] = uint8_t(i ? sharedPrefix(d.words[i - 1].stored, w.stored, d.unicode, cap) : 0);
+        prefixes.addSymbol(std::string{char(shared[i] + 1), '\0'});
+        text.assign(w.stored, shared[i]);
+        if (flagged[i]) text.push_back('\x01');
+        suffixes.addUnits(text);
+        if (sampledEntry(i, stride)) suffixes.addSample(text);
+      }
+    });
+    for (auto &[prefixes, suffixes] : parts)
+      prefixTexts.merge(std::move(prefixes)), wordTexts.merge(std::move(suffixes));
+    work.push_back({&wordTexts, &trees[fmt::kWordTree], TreeHeader{}, "word tree", {}});
+    work.push_back({&prefixTexts, &trees[fmt::kPrefixTree], TreeHeader{}, "prefix tree", {}});
+  }
+};
 
 }  // namespace
 
@@ -480,7 +549,9 @@ bool encodeDictionary(const Prepared &d, const Prepared *pair, const DictOptions
   StageProgress progress(opt, "encode", n);
   FirstFailure failure;
 
-  // The texts of the kind strings and of each coded style.
+  // The units of the kind strings and of each coded style; each tree's
+  // thread gathers its sample itself (joining samples gathered by chunk took
+  // longer than the choice of most trees).
   std::vector<TranslationTexts> parts(chunkCount(n, textChunk));
   forChunks(opt, n, textChunk, [&](size_t c, size_t begin, size_t end) {
     TranslationTexts &t = parts[c];
@@ -490,22 +561,17 @@ bool encodeDictionary(const Prepared &d, const Prepared *pair, const DictOptions
     std::vector<CodedPiece> pieces;
     for (size_t i = begin; i < end; ++i) {
       if (!resolvePieces(d, pair, i, kind, pieces, err)) return failure.set(i, err);
-      const bool sampled = sampledEntry(i, stride);
       t.kinds.addUnits(kind);
-      if (sampled) t.kinds.addSample(kind);
-      for (const CodedPiece &p : pieces) {
-        if (d.styles.at(p.tree).kind != StyleKind::kCoded) continue;
-        TreeTexts &texts = t.styles.at(p.tree);
-        texts.addUnits(p.text);
-        if (sampled) texts.addSample(p.text);
-      }
+      for (const CodedPiece &p : pieces)
+        if (d.styles.at(p.tree).kind == StyleKind::kCoded) t.styles.at(p.tree).addUnits(p.text);
     }
   });
   if (failure.failed(why)) return false;
+  std::vector<uint32_t> sampled;
+  for (size_t i = 0; i < n; ++i)
+    if (sampledEntry(i, stride)) sampled.push_back(uint32_t(i));
   TranslationTexts all;
-  std::vector<std::pair<TreeTexts *, CodedTree *>> work;
-  std::vector<TreeHeader> headers;
-  std::vector<std::string> names;
+  std::vector<TreeWork> work;
   std::vector<CodedTree> trees(d.treeCount);
   std::vector<Bytes> treeRes(d.treeCount);
   for (const auto &[t, st] : d.styles) {
@@ -516,9 +582,14 @@ bool encodeDictionary(const Prepared &d, const Prepared *pair, const DictOptions
     storeText(d, st.codePage, st.suffix, h.suffix, err);
     if (st.kind == StyleKind::kCoded) {
       all.styles.emplace(t, TreeTexts(d.unicode));
-      work.push_back({&all.styles.at(t), &trees[t]});
-      headers.push_back(h);
-      names.push_back("tree " + std::to_string(t));
+      const unsigned number = t, page = st.codePage;
+      const auto sample = [&, number, page](TreeTexts &texts) {
+        std::string text, unused;  // every text was stored once above
+        for (uint32_t i : sampled)
+          for (const DictPiece &p : d.words[i].entry->pieces)
+            if (p.style == number && storeText(d, page, p.text, text, unused)) texts.addSample(text);
+      };
+      work.push_back({&all.styles.at(t), &trees[t], h, "tree " + std::to_string(t), sample});
     } else if (st.kind == StyleKind::kLiteral) {
       h.kind = fmt::kLiteralTree;
       std::string body;
@@ -531,22 +602,29 @@ bool encodeDictionary(const Prepared &d, const Prepared *pair, const DictOptions
       treeRes[t] = plainTree(h, "");
     }
   }
-  work.push_back({&all.kinds, &trees[fmt::kKindTree]});
-  headers.push_back(TreeHeader{});
-  names.push_back("kind tree");
-  // Each tree's parts are joined on its own thread, in chunk order.
-  forChunks(opt, work.size(), 1, [&](size_t k, size_t, size_t) {
-    for (TranslationTexts &p : parts) {
-      if (work[k].first == &all.kinds) {
-        all.kinds.merge(std::move(p.kinds));
-      } else {
-        for (auto &[t, texts] : p.styles)
-          if (&all.styles.at(t) == work[k].first) work[k].first->merge(std::move(texts));
-      }
+  const auto sampleKinds = [&](TreeTexts &texts) {
+    std::string kind;
+    for (uint32_t i : sampled) {
+      kind.clear();
+      for (const DictPiece &p : d.words[i].entry->pieces) kind.push_back(char(p.style));
+      texts.addSample(kind);
     }
-  });
+  };
+  work.push_back({&all.kinds, &trees[fmt::kKindTree], TreeHeader{}, "kind tree", sampleKinds});
+  for (TranslationTexts &p : parts) {
+    all.kinds.merge(std::move(p.kinds));
+    for (auto &[t, texts] : p.styles) all.styles.at(t).merge(std::move(texts));
+  }
   parts.clear();
-  if (!buildTrees(opt, work, headers, names, why)) return false;
+
+  // The words' trees are built with these unless the words' texts depend on
+  // the translations' lengths.
+  std::vector<uint8_t> flagged(n, opt.lengths == LengthMode::kAll);
+  WordTexts wordTexts(d, opt, summary);
+  const bool wordsFirst = opt.lengths != LengthMode::kAbove;
+  if (wordsFirst) wordTexts.gather(flagged, textChunk, stride, trees, work);
+  if (!buildTrees(opt, work, why)) return false;
+  work.clear();
   all = TranslationTexts{};
   for (const auto &[t, st] : d.styles)
     if (st.kind == StyleKind::kCoded) treeRes[t] = trees[t].resource;
@@ -582,7 +660,6 @@ bool encodeDictionary(const Prepared &d, const Prepared *pair, const DictOptions
 
   // Translation bodies: kind, jump field, pieces.
   std::vector<ChunkRecords> records(chunks);
-  std::vector<uint8_t> flagged(n, 0);
   std::vector<uint64_t> longestBody(chunks, 0);
   forChunks(opt, n, kChunk, [&](size_t c, size_t begin, size_t end) {
     ChunkRecords &r = records[c];
@@ -631,46 +708,14 @@ bool encodeDictionary(const Prepared &d, const Prepared *pair, const DictOptions
     }
   }
 
-  // Quick-access samples and the shared prefixes they allow.
-  const size_t entrySize = fmt::quickEntrySize(d.unicode, opt.version);
-  const size_t density =
-      growDensity(opt.quickDensity, n, (kMaxResource - fmt::kQuickCountSize) / entrySize, "quick-access", summary);
-  const std::vector<size_t> points = samplePoints(n, density, [&](size_t j) {
-    const Sample s = sampleText(d.unicode, d.words[j].stored);
-    if (d.unicode) return wideCompare(d, s.units, utf16(d.words[j - 1].stored)) > 0;
-    return StrCMP(reinterpret_cast<const uint8_t *>(s.bytes.c_str()),
-                  reinterpret_cast<const uint8_t *>(d.words[j - 1].stored.data()), d.byteTable.data()) > 0;
-  });
-  std::vector<uint8_t> isPoint(n, 0);
-  for (size_t p : points) isPoint[p] = 1;
-  DenseIndex dense;
-  dense.choose(n, opt.denseDensity, [&](size_t j) { return denseKeyAfter(d, j); });
-  std::vector<uint8_t> shared(n, 0);
-  TreeTexts prefixTexts(false), wordTexts(d.unicode);
-  {
-    std::vector<std::pair<TreeTexts, TreeTexts>> wordParts(chunkCount(n, textChunk),
-                                                           {TreeTexts(false), TreeTexts(d.unicode)});
-    forChunks(opt, n, textChunk, [&](size_t c, size_t begin, size_t end) {
-      auto &[prefixes, suffixes] = wordParts[c];
-      std::string text;
-      for (size_t i = begin; i < end; ++i) {
-        const PreparedWord &w = d.words[i];
-        size_t cap =
-            isPoint[i] ? std::min(kMaxShared, sampleText(d.unicode, w.stored).storedLength) : kMaxShared;
-        if (dense.isPoint(i)) cap = dense.capShared(i, cap, DenseIndex::keyOf(w.stored, d.unicode));
-        shared[i] = uint8_t(i ? sharedPrefix(d.words[i - 1].stored, w.stored, d.unicode, cap) : 0);
-        prefixes.addSymbol(std::string{char(shared[i] + 1), '\0'});
-        text.assign(w.stored, shared[i]);
-        if (flagged[i]) text.push_back('\x01');
-        suffixes.addUnits(text);
-        if (sampledEntry(i, stride)) suffixes.addSample(text);
-      }
-    });
-    for (auto &[prefixes, suffixes] : wordParts) prefixTexts.merge(std::move(prefixes)), wordTexts.merge(std::move(suffixes));
+  if (!wordsFirst) {
+    wordTexts.gather(flagged, textChunk, stride, trees, work);
+    if (!buildTrees(opt, work, why)) return false;
   }
-  if (!buildTrees(opt, {{&wordTexts, &trees[fmt::kWordTree]}, {&prefixTexts, &trees[fmt::kPrefixTree]}},
-                  {TreeHeader{}, TreeHeader{}}, {"word tree", "prefix tree"}, why))
-    return false;
+  const std::vector<size_t> &points = wordTexts.points;
+  const std::vector<uint8_t> &isPoint = wordTexts.isPoint, &shared = wordTexts.shared;
+  DenseIndex &dense = wordTexts.dense;
+  const size_t density = wordTexts.density;
   for (unsigned t : {fmt::kWordTree, fmt::kPrefixTree, fmt::kKindTree}) treeRes[t] = trees[t].resource;
 
   // Word records.

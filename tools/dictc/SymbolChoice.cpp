@@ -107,12 +107,39 @@ bool SymbolTrie::parse(std::string_view text, const std::vector<uint32_t> &cost,
 // ---- Texts of one tree -----------------------------------------------------------
 
 void TreeTexts::addUnits(std::string_view text, uint64_t times) {
+  if (times == 0) {  // the units are there, with no count (no table tells those apart)
+    for (size_t i = 0; i < text.size();) {
+      const size_t n = chars_ ? std::min(utf8Length(uint8_t(text[i])), text.size() - i) : 1;
+      units_[std::string(text.substr(i, n))] += 0;
+      i += n;
+    }
+    units_[std::string(1, '\0')] += 0;
+    return;
+  }
   for (size_t i = 0; i < text.size();) {
-    const size_t n = chars_ ? std::min(utf8Length(uint8_t(text[i])), text.size() - i) : 1;
-    units_[std::string(text.substr(i, n))] += times;
+    const uint8_t lead = uint8_t(text[i]);
+    const size_t n = chars_ ? std::min(utf8Length(lead), text.size() - i) : 1;
+    if (n == 1) {
+      single_[lead] += times;
+    } else {
+      uint64_t key = uint64_t(n) << 32;
+      for (size_t k = 0; k < n; ++k) key |= uint64_t(uint8_t(text[i + k])) << (8 * (3 - k));
+      multi_[key] += times;
+    }
     i += n;
   }
-  units_[std::string(1, '\0')] += times;
+  single_[0] += times;
+}
+
+void TreeTexts::settle() const {
+  for (size_t b = 0; b < single_.size(); ++b)
+    if (single_[b]) units_[std::string(1, char(b))] += single_[b], single_[b] = 0;
+  for (const auto &[key, count] : multi_) {
+    std::string unit(size_t(key >> 32), '\0');
+    for (size_t k = 0; k < unit.size(); ++k) unit[k] = char(key >> (8 * (3 - k)));
+    units_[unit] += count;
+  }
+  multi_.clear();
 }
 
 void TreeTexts::addSample(std::string_view text, uint64_t times) {
@@ -127,7 +154,7 @@ void TreeTexts::addSample(std::string_view text, uint64_t times) {
 }
 
 void TreeTexts::merge(TreeTexts &&other) {
-  for (const auto &[u, n] : other.units_) units_[u] += n;
+  for (const auto &[u, n] : other.units()) units_[u] += n;
   given_ = given_ || other.given_;
   for (const auto &[t, n] : other.sample_) addSample(t, n);
   other = TreeTexts(chars_);
@@ -135,7 +162,7 @@ void TreeTexts::merge(TreeTexts &&other) {
 
 TreeTexts TreeTexts::thinned(uint64_t maxBytes) const {
   TreeTexts out(chars_);
-  out.units_ = units_;
+  out.units_ = units();
   out.given_ = given_;
   const uint64_t keepOneIn = (sampleBytes_ + maxBytes - 1) / std::max<uint64_t>(maxBytes, 1);
   for (const auto &[t, n] : sample_)

@@ -12,8 +12,8 @@
 #include <mutex>
 #include <sstream>
 #include <thread>
-#include <unordered_set>
 
+#include "tools/dictc/DictWork.h"
 #include "tools/dictimport/Cedict.h"
 #include "tools/dictimport/DictImportInternal.h"
 
@@ -202,26 +202,46 @@ bool readFileMaybeGzip(const std::string &path, std::string &out, std::string &e
 
 namespace {
 
-// The form the compiler compares link targets in.
-std::string nfc(const std::string &text) {
+// The form the compiler compares link targets in: into `out` when the text
+// is not its own, which nearly every text is (checked on its bytes).
+const std::string &nfc(const std::string &text, std::string &out) {
   UErrorCode st = U_ZERO_ERROR;
   const icu::Normalizer2 *n = icu::Normalizer2::getNFCInstance(st);
-  if (U_FAILURE(st)) return text;
+  if (U_FAILURE(st) || (n->isNormalizedUTF8(text, st) && U_SUCCESS(st))) return text;
+  st = U_ZERO_ERROR;
   const icu::UnicodeString u = icu::UnicodeString::fromUTF8(text);
   if (n->isNormalized(u, st) && U_SUCCESS(st)) return text;
   st = U_ZERO_ERROR;
   const icu::UnicodeString norm = n->normalize(u, st);
   if (U_FAILURE(st)) return text;
-  std::string out;
+  out.clear();
   norm.toUTF8String(out);
   return out;
 }
 
-std::unordered_set<std::string> wordsOf(const dictc::DictSource &s) {
-  std::unordered_set<std::string> words;
-  for (const dictc::DictEntry &e : s.entries) words.insert(nfc(e.word));
-  return words;
-}
+// The words of a source in the form links are compared in.
+class WordSet {
+ public:
+  explicit WordSet(const dictc::DictSource &s) : words_(s.entries.size()) {
+    normal_.resize(words_.size());
+    dictc::forChunks({}, words_.size(), 4096, [&](size_t, size_t begin, size_t end) {
+      for (size_t i = begin; i < end; ++i) words_[i] = nfc(s.entries[i].word, normal_[i]);
+    });
+    index_.build(words_.size(), [&](size_t i) { return words_[i]; });
+  }
+  WordSet() = default;
+  WordSet(const WordSet &) = delete;  // the views may be of its own forms
+  WordSet &operator=(const WordSet &) = delete;
+  bool contains(std::string_view text) const {
+    uint32_t unused;
+    return index_.find(text, [&](uint32_t i) { return words_[i]; }, unused);
+  }
+
+ private:
+  std::vector<std::string> normal_;  // forms that differ from the word
+  std::vector<std::string_view> words_;
+  dictc::TextIndex index_;
+};
 
 bool endsWith(const std::string &s, std::string_view tail) {
   return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
@@ -252,28 +272,38 @@ void tableArticles(dictc::DictSource &s) {
 }  // namespace
 
 void resolveLinks(Imported &self, const Imported *pair) {
-  const std::unordered_set<std::string> own = wordsOf(self.source);
-  std::unordered_set<std::string> other;
-  if (pair) other = wordsOf(pair->source);
+  const WordSet own(self.source), other = pair ? WordSet(pair->source) : WordSet();
+  // Where each reference goes, looked up on every core; then the pieces are
+  // changed in one pass.
+  enum Target : uint8_t { kOwn, kPair, kText };
+  std::vector<uint8_t> target(self.references.size());
+  dictc::forChunks({}, target.size(), 4096, [&](size_t, size_t begin, size_t end) {
+    std::string normal;
+    for (size_t k = begin; k < end; ++k) {
+      const Imported::Reference &r = self.references[k];
+      const std::string &key = nfc(self.source.entries[r.entry].pieces[r.piece].text, normal);
+      // The decoder delivers a linked word in a piece: a longer word stays text.
+      const bool fits = key.size() <= 255;
+      target[k] = fits && own.contains(key) ? kOwn : fits && pair && other.contains(key) ? kPair : kText;
+    }
+  });
   size_t same = 0, toPair = 0, plain = 0;
   // From the last reference back: a target left as text may need several
   // pieces, which moves only the pieces after it.
-  for (auto r = self.references.rbegin(); r != self.references.rend(); ++r) {
-    std::vector<DictPiece> &pieces = self.source.entries[r->entry].pieces;
-    DictPiece &p = pieces[r->piece];
-    const std::string key = nfc(p.text);
-    // The decoder delivers a linked word in a piece: a longer word stays text.
-    const bool fits = key.size() <= 255;
-    if (fits && own.count(key)) {
+  for (size_t k = self.references.size(); k-- > 0;) {
+    const Imported::Reference &r = self.references[k];
+    std::vector<DictPiece> &pieces = self.source.entries[r.entry].pieces;
+    DictPiece &p = pieces[r.piece];
+    if (target[k] == kOwn) {
       p.style = kLink, ++same;
-    } else if (fits && pair && other.count(key)) {
+    } else if (target[k] == kPair) {
       p.style = kPairLink, ++toPair;
     } else {
       ++plain;
       std::vector<DictPiece> text;
-      detail::appendText(text, r->fallback, p.text);
-      pieces.erase(pieces.begin() + ptrdiff_t(r->piece));
-      pieces.insert(pieces.begin() + ptrdiff_t(r->piece), text.begin(), text.end());
+      detail::appendText(text, r.fallback, p.text);
+      pieces.erase(pieces.begin() + ptrdiff_t(r.piece));
+      pieces.insert(pieces.begin() + ptrdiff_t(r.piece), text.begin(), text.end());
     }
   }
   self.references.clear();
