@@ -135,6 +135,9 @@ Status Shelf::finish() {
     if (colon != std::string::npos && s.soundFiles.count(skipped.substr(0, colon)) != 0) continue;
     s.problems.push_back(skipped);
   }
+  // A page lives long and is typed into: each list's approximate-search
+  // index is built at its first query, not its second.
+  s.catalogue.buildIndexesAtOnce();
   return s.catalogue.finish();
 }
 
